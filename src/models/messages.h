@@ -1,0 +1,30 @@
+// Every sentence the service shows a user, in one place, so that a search finds them
+// all and tests compare against the same constants.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace veltrano::messages {
+
+// --- Service ---------------------------------------------------------------------
+inline constexpr std::string_view kWelcome = "Welcome to Veltrano API";
+inline constexpr std::string_view kServerStarted = "Server started, Database schema verified.";
+inline constexpr std::string_view kInternalError = "Internal Server Error";
+inline constexpr std::string_view kNotFound = "Not found";
+inline constexpr std::string_view kNoRoute = "Not Found";
+inline constexpr std::string_view kMethodNotAllowed = "Method Not Allowed";
+
+// Refusals of the request check: the parameter and what is wrong with it.
+inline std::string missing_parameter(std::string_view where, std::string_view name) {
+  return "Parameter '" + std::string(name) + "' (" + std::string(where) + ") fehlt";
+}
+inline std::string invalid_parameter(std::string_view where, std::string_view name,
+                                     std::string_view expected) {
+  return "Parameter '" + std::string(name) + "' (" + std::string(where) + ") ist ungültig: " +
+         std::string(expected) + " erwartet";
+}
+inline constexpr std::string_view kBodyNotJson = "Der Anfragekörper ist kein gültiges JSON";
+inline constexpr std::string_view kBodyNotObject = "Der Anfragekörper muss ein JSON-Objekt sein";
+
+}  // namespace veltrano::messages

@@ -1,0 +1,26 @@
+// The whole service at a glance, in registration order. A route is one entry: method,
+// path template, handler, declared parameters and body, and how its failures answer.
+#include "server/routes.h"
+
+#include "server/handlers_system.h"
+
+namespace veltrano {
+
+namespace {
+
+using enum Method;
+using enum ParamSource;
+using enum ParamKind;
+using enum MemberKind;
+using enum BodyKind;
+using enum FailureMap;
+
+const Route kRoutes[] = {
+    {kGet, "/", read_root},
+};
+
+}  // namespace
+
+std::span<const Route> service_routes() { return kRoutes; }
+
+}  // namespace veltrano
