@@ -79,6 +79,10 @@ void decode_utf16(std::string_view s, std::u16string& out) {
   out.reserve(s.size());
   std::size_t pos = 0;
   while (pos < s.size()) {
+    if (static_cast<unsigned char>(s[pos]) < 0x80) {
+      out.push_back(static_cast<char16_t>(s[pos++]));
+      continue;
+    }
     const char32_t c = utf8::decode(s, pos);
     if (c == utf8::kInvalid) {
       out.push_back(kReplacementCharacter);
@@ -115,35 +119,42 @@ void lower_utf16(const std::u16string& in, std::u16string& out) {
 
 // Replaces the precomposed ä, ö, ü, ß by ae, oe, ue, ss; with `collapse`, also turns every
 // run of white space into one U+0020 (the caller has trimmed the ends already).
+// The two letters that stand for `c`, or null when `c` stays as it is.
+const char16_t* umlaut_spelling(char16_t c) {
+  switch (c) {
+    case u'\u00E4':
+      return u"ae";
+    case u'\u00F6':
+      return u"oe";
+    case u'\u00FC':
+      return u"ue";
+    case u'\u00DF':
+      return u"ss";
+    default:
+      return nullptr;
+  }
+}
+
 void replace_umlauts(const std::u16string& in, bool collapse, std::u16string& out) {
-  out.clear();
-  out.reserve(in.size() + in.size() / 4);
+  out.resize(2 * in.size());  // no unit gives more than two
+  char16_t* next = out.data();
   bool in_white_space = false;
   for (const char16_t c : in) {
     // Surrogate halves are never white space, so testing single units is enough.
     if (collapse && is_white_space(c)) {
-      if (!in_white_space) out.push_back(u' ');
+      if (!in_white_space) *next++ = u' ';
       in_white_space = true;
       continue;
     }
     in_white_space = false;
-    switch (c) {
-      case u'\u00E4':
-        out.append(u"ae");
-        break;
-      case u'\u00F6':
-        out.append(u"oe");
-        break;
-      case u'\u00FC':
-        out.append(u"ue");
-        break;
-      case u'\u00DF':
-        out.append(u"ss");
-        break;
-      default:
-        out.push_back(c);
+    if (const char16_t* spelling = umlaut_spelling(c)) {
+      *next++ = spelling[0];
+      *next++ = spelling[1];
+    } else {
+      *next++ = c;
     }
   }
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 // UTF-16 to UTF-8, leaving out with `drop_marks` every character whose canonical combining
@@ -155,7 +166,12 @@ std::string encode_utf8(const char16_t* text, int32_t length, bool drop_marks) {
   while (i < length) {
     UChar32 c;
     U16_NEXT(text, i, length, c);
-    if (drop_marks && u_getCombiningClass(c) != 0) continue;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    // No character below U+0300 has a combining class, and most of the text is below it.
+    if (drop_marks && c >= 0x300 && nfkd().getCombiningClass(c) != 0) continue;
     utf8::append(out, static_cast<char32_t>(c));
   }
   return out;
@@ -188,18 +204,20 @@ std::string fold(std::string_view s, bool collapse) {
 
 std::string normalize_desc(std::string_view s) {
   if (utf8::is_ascii(s)) {
-    std::string out;
-    out.reserve(s.size());
+    std::string out(s.size(), '\0');
+    char* next = out.data();
     bool pending_space = false;
     for (const char ch : s) {
       if (is_ascii_white_space(ch)) {
-        pending_space = !out.empty();
+        // A run at the start is dropped, one at the end never gets written.
+        pending_space = next != out.data();
         continue;
       }
-      if (pending_space) out.push_back(' ');
+      if (pending_space) *next++ = ' ';
       pending_space = false;
-      out.push_back(ascii_lower(ch));
+      *next++ = ascii_lower(ch);
     }
+    out.resize(static_cast<std::size_t>(next - out.data()));
     return out;
   }
   return fold(trim_white_space(s), true);
