@@ -63,6 +63,16 @@ class Database {
 
   // --- Article maintenance ------------------------------------------------------
 
+  // The ids as integers, each once, in the order of first occurrence. A null or empty
+  // list gives the empty list. An element that does not convert to an integer refuses
+  // the whole list: "Ungültige Artikel-ID: " and the element ('abc' for a text).
+  std::vector<std::int64_t> _clean_article_ids(const json::Value& artikel_ids);
+  std::vector<std::int64_t> _clean_article_ids(const std::vector<std::int64_t>& artikel_ids);
+
+  // Refuses with "Einige der angegebenen Artikel-IDs wurden nicht gefunden." when an id
+  // of the cleaned list has no article. An empty list passes without a query.
+  void _validate_existing_article_ids(const std::vector<std::int64_t>& artikel_ids);
+
   // --- Price analysis: filter lists ---------------------------------------------
 
   // --- Article list -------------------------------------------------------------

@@ -28,3 +28,12 @@ inline constexpr std::string_view kBodyNotJson = "Der Anfragekörper ist kein g�
 inline constexpr std::string_view kBodyNotObject = "Der Anfragekörper muss ein JSON-Objekt sein";
 
 }  // namespace veltrano::messages
+
+namespace veltrano::messages {
+
+// --- Article ids -------------------------------------------------------------------
+inline constexpr std::string_view kInvalidArticleIdPrefix = "Ungültige Artikel-ID: ";
+inline constexpr std::string_view kSomeArticlesNotFound =
+    "Einige der angegebenen Artikel-IDs wurden nicht gefunden.";
+
+}  // namespace veltrano::messages

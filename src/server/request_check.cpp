@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 
 #include "models/messages.h"
+#include "text/decimal.h"
 
 namespace veltrano {
 
@@ -37,7 +37,7 @@ std::optional<std::string> convert_param(const ParamSpec& spec, const std::strin
       request.set_param(spec.name, text);
       return std::nullopt;
     case ParamKind::kInteger:
-      if (const auto value = parse_integer_text(text)) {
+      if (const auto value = parse_integer(text)) {
         request.set_param(spec.name, *value);
         return std::nullopt;
       }
@@ -133,15 +133,6 @@ std::optional<std::string> check_body(const BodySpec& spec, const RawRequest& ra
 }
 
 }  // namespace
-
-std::optional<std::int64_t> parse_integer_text(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 std::optional<bool> parse_boolean_text(std::string_view text) {
   std::string lower(text);

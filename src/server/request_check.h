@@ -25,8 +25,6 @@ struct RawRequest {
 std::optional<std::string> check_request(const Route& route, const RawRequest& raw,
                                          Request& request);
 
-// Integer text of a parameter: optional sign and decimal digits, within 64 bits.
-std::optional<std::int64_t> parse_integer_text(std::string_view text);
 // Boolean text: true/false, 1/0, yes/no, on/off, in any letter case.
 std::optional<bool> parse_boolean_text(std::string_view text);
 

@@ -6,6 +6,7 @@
 // going to the even digit (0.03125 to four places is 0.0312).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ namespace veltrano {
 // digits); white space (white_space.h) allowed around it. Returns nullopt for anything
 // else: empty text, letters, a comma, two points, "inf" or "nan".
 std::optional<double> parse_decimal(std::string_view text);
+
+// Reads `text` as a whole number: optional sign and decimal digits, nothing around
+// them, within 64 bits. Returns nullopt for anything else.
+std::optional<std::int64_t> parse_integer(std::string_view text);
 
 // `value` rounded to `places` decimal places (0..17): the double nearest to the decimal
 // that is nearest to the exact value, ties to even. Non-finite values come back as they are.
