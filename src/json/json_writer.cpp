@@ -191,7 +191,6 @@ std::string render_indented(const Value& value, std::string_view newline) {
 }
 
 void append_string(std::string& out, std::string_view utf8) {
-  out.reserve(out.size() + utf8.size() + 2);
   out.push_back('"');
   std::size_t pos = 0;
   while (pos < utf8.size()) {
