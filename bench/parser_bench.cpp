@@ -9,7 +9,7 @@
 #include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
-#include <ostream>
+#include <iostream>
 #include <string>
 
 #include "parser/invoice_reader.h"
@@ -87,17 +87,17 @@ BENCHMARK(BM_parse_invoice_file)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  // Standard output goes to /dev/null for the reader; the report goes to the real one.
+  // The reader writes its diagnostic lines to file descriptor 1, which goes to /dev/null;
+  // std::cout, where the report goes, keeps the original standard output.
   const int report_fd = dup(STDOUT_FILENO);
   const int null_fd = open("/dev/null", O_WRONLY);
   if (report_fd < 0 || null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0) return 1;
   close(null_fd);
   __gnu_cxx::stdio_filebuf<char> report_buffer(report_fd, std::ios::out);
-  std::ostream report(&report_buffer);
-  benchmark::ConsoleReporter reporter;
-  reporter.SetOutputStream(&report);
-  reporter.SetErrorStream(&report);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::streambuf* const original = std::cout.rdbuf(&report_buffer);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::cout.flush();
+  std::cout.rdbuf(original);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "parser/invoice_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -23,12 +25,25 @@ constexpr std::size_t kDiscountSlots = 3;
 
 using Found = std::optional<XmlElement>;
 
-// One diagnostic line, written whole and flushed at once: the service may be stopped
-// right after, and lines of readings on other threads must not mix with it.
+// One diagnostic line in one write to the standard output, unbuffered: the service may
+// be stopped right after, and lines of readings on other threads must not mix with it.
+// Holding the stdio lock and flushing first keeps the order with what others print.
 void print_line(std::string line) {
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  flockfile(stdout);
   std::fflush(stdout);
+  const char* data = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    const ssize_t written = ::write(STDOUT_FILENO, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      break;  // a closed standard output loses the diagnostic, not the reading
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  funlockfile(stdout);
 }
 
 void keep_first(Found& slot, const XmlElement& element) {
@@ -92,12 +107,12 @@ BodyParts gather_body(const XmlElement& body) {
     } else if (name == "DatiGenerali") {
       element.for_each_child([&](const XmlElement& child) {
         if (child.is("DatiDDT")) parts.delivery_notes.push_back(child);
-        return Walk::kDescend;
+        return Walk::kContinue;
       });
     } else if (name == "DettaglioLinee") {
       parts.lines.push_back(element);
     }
-    return Walk::kDescend;
+    return Walk::kContinue;
   });
   return parts;
 }
@@ -117,7 +132,7 @@ DeliveryNotes read_delivery_notes(const std::vector<XmlElement>& elements) {
       } else if (name == "RiferimentoNumeroLinea") {
         references.push_back(child);
       }
-      return Walk::kDescend;
+      return Walk::kContinue;
     });
     DeliveryNote note{trimmed_text_of(number), trimmed_text_of(date)};
     if (references.empty()) {
@@ -156,7 +171,7 @@ ParsedInvoiceLine read_line(const XmlElement& line, const DeliveryNotes& notes) 
     } else if (name == "ScontoMaggiorazione") {
       if (discounts.size() < kDiscountSlots) discounts.push_back(element);
     }
-    return Walk::kDescend;
+    return Walk::kContinue;
   });
 
   ParsedInvoiceLine result;

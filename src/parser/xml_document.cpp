@@ -331,7 +331,7 @@ void XmlElement::walk(const ElementVisitor& visit, bool descend) const {
     if (node->type != XML_ELEMENT_NODE) continue;
     const Walk answer = visit(XmlElement(node, entity_budget_));
     if (answer == Walk::kStop) return;
-    if (descend && answer == Walk::kDescend) walker.enter(node);
+    if (descend) walker.enter(node);
   }
 }
 
@@ -345,7 +345,7 @@ std::optional<XmlElement> first_named(const XmlElement& start, std::string_view 
                                       bool descend) {
   std::optional<XmlElement> found;
   const ElementVisitor visit = [&](const XmlElement& element) {
-    if (!element.is(name)) return Walk::kDescend;
+    if (!element.is(name)) return Walk::kContinue;
     found = element;
     return Walk::kStop;
   };

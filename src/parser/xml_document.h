@@ -39,9 +39,8 @@ class XmlError : public std::runtime_error {
 
 // The answer of a visitor during a walk, after it has seen one element.
 enum class Walk {
-  kDescend,       // go on, with the element's own children next
-  kSkipChildren,  // go on after the element's subtree
-  kStop,          // end the walk
+  kContinue,  // go on (below the element first, in a walk over descendants)
+  kStop,      // end the walk
 };
 
 class XmlElement;
@@ -84,7 +83,7 @@ class XmlElement {
   void for_each_child(const ElementVisitor& visit) const;
 
   // Calls `visit` for every descendant element, this one excluded, in document order
-  // (an element before its descendants), as the visitor's answers allow.
+  // (an element before its descendants), until it answers kStop.
   void for_each_below(const ElementVisitor& visit) const;
 
   // The first direct child, or the first descendant, named `local_name`; nullopt when
