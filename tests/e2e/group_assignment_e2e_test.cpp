@@ -9,6 +9,8 @@
 namespace veltrano {
 namespace {
 
+using namespace std::string_literals;
+
 using json::Value;
 using testing::ArticleSeed;
 using testing::group_of;
@@ -33,8 +35,8 @@ TEST(GroupAssignmentE2E, AssignRefusesInItsOrderAndWritesNothingWhenRefused) {
   ServiceHarness h;
   Database& db = h.db();
   const auto group = seed_group(db, "Schrauben");
-  const auto a1 = seed_article(db, {});
-  const auto a2 = seed_article(db, {});
+  const auto a1 = seed_article(db, ArticleSeed());
+  const auto a2 = seed_article(db, ArticleSeed());
   struct Case {
     Value body;
     int status;
@@ -62,7 +64,9 @@ TEST(GroupAssignmentE2E, AssignRefusesInItsOrderAndWritesNothingWhenRefused) {
     SCOPED_TRACE(c.body.dump());
     const Reply reply = h.post("/api/groups/assign", c.body);
     EXPECT_EQ(c.status, reply.status);
-    if (!c.answer.is_null()) EXPECT_EQ(c.answer, reply.json());
+    if (!c.answer.is_null()) {
+      EXPECT_EQ(c.answer, reply.json());
+    }
   }
   EXPECT_EQ((Groups{std::nullopt, std::nullopt}), groups_of(db, {a1, a2}));
 }
@@ -72,9 +76,9 @@ TEST(GroupAssignmentE2E, AssignCountsTheListAsSent) {
   Database& db = h.db();
   const auto old_group = seed_group(db, "Alt");
   const auto group = seed_group(db, "Schrauben");
-  const auto a1 = seed_article(db, {});
-  const auto a2 = seed_article(db, {.produktgruppe_id = old_group});
-  const auto untouched = seed_article(db, {});
+  const auto a1 = seed_article(db, ArticleSeed());
+  const auto a2 = seed_article(db, ArticleSeed().group(old_group));
+  const auto untouched = seed_article(db, ArticleSeed());
 
   const Reply reply =
       h.post("/api/groups/assign", Value{{"group_id", group}, {"artikel_ids", {a1, a1, a2}}});
@@ -92,14 +96,13 @@ class PropagationE2E : public ::testing::Test {
     Database& db = h.db();
     schrauben = seed_group(db, "Schrauben");
     muttern = seed_group(db, "Muttern");
-    chosen = seed_article(db, {.produktgruppe_id = schrauben});
-    ungrouped = seed_article(db, {});
-    elsewhere = seed_article(db, {.produktgruppe_id = muttern});
-    already = seed_article(db, {.produktgruppe_id = schrauben});
-    other_supplier = seed_article(db, {.lieferant = std::string("Bianchi Spa")});
-    other_supplier_grouped =
-        seed_article(db, {.lieferant = std::string("Bianchi Spa"), .produktgruppe_id = muttern});
-    other_description = seed_article(db, {.beschreibung_norm = std::string("dado m6")});
+    chosen = seed_article(db, ArticleSeed().group(schrauben));
+    ungrouped = seed_article(db, ArticleSeed());
+    elsewhere = seed_article(db, ArticleSeed().group(muttern));
+    already = seed_article(db, ArticleSeed().group(schrauben));
+    other_supplier = seed_article(db, ArticleSeed().supplier("Bianchi Spa"));
+    other_supplier_grouped = seed_article(db, ArticleSeed().supplier("Bianchi Spa").group(muttern));
+    other_description = seed_article(db, ArticleSeed().norm("dado m6"));
   }
 
   Groups all_groups() {
@@ -128,9 +131,8 @@ TEST_F(PropagationE2E, MovesMatchesOutOfOtherGroupsButNeverTouchesAnotherSupplie
 TEST_F(PropagationE2E, ArticlesGivingNoRuleChangeNothing) {
   const Groups before = all_groups();
   Database& db = h.db();
-  const auto no_supplier = seed_article(db, {.lieferant = SqlValue(), .produktgruppe_id = muttern});
-  const auto blank_norm =
-      seed_article(db, {.beschreibung_norm = std::string(" \t"), .produktgruppe_id = muttern});
+  const auto no_supplier = seed_article(db, ArticleSeed().supplier(SqlValue()).group(muttern));
+  const auto blank_norm = seed_article(db, ArticleSeed().norm(" \t").group(muttern));
   for (const auto& ids : std::vector<std::vector<std::int64_t>>{
            {}, {ungrouped, other_supplier}, {no_supplier, blank_norm}}) {
     SCOPED_TRACE(Value(ids).dump());
@@ -142,8 +144,7 @@ TEST_F(PropagationE2E, ArticlesGivingNoRuleChangeNothing) {
 }
 
 TEST_F(PropagationE2E, TrimmedSupplierOfTheChosenArticleMatchesStoredSuppliersExactly) {
-  const auto padded =
-      seed_article(h.db(), {.lieferant = std::string("  Rossi Srl "), .produktgruppe_id = muttern});
+  const auto padded = seed_article(h.db(), ArticleSeed().supplier("  Rossi Srl ").group(muttern));
   const Reply reply = h.post("/api/groups/propagate", ids_body({padded}));
   // `chosen`, `ungrouped` and `already` move; `elsewhere` is in the group already.
   EXPECT_EQ((Value{{"updated", 3}}), reply.json());
@@ -156,16 +157,16 @@ TEST_F(PropagationE2E, UnknownIdIsAServerErrorAndWritesNothing) {
   const Reply reply = h.post("/api/groups/propagate", ids_body({chosen, 999}));
   EXPECT_EQ(500, reply.status);
   EXPECT_EQ(before, all_groups());
-  EXPECT_EQ(422, h.post("/api/groups/propagate", R"({"artikel_ids": "1"})").status);
+  EXPECT_EQ(422, h.post("/api/groups/propagate", R"({"artikel_ids": "1"})"s).status);
 }
 
 TEST(GroupAssignmentE2E, ClearCountsEveryChosenArticle) {
   ServiceHarness h;
   Database& db = h.db();
   const auto group = seed_group(db, "Schrauben");
-  const auto grouped = seed_article(db, {.produktgruppe_id = group});
-  const auto ungrouped = seed_article(db, {});
-  const auto kept = seed_article(db, {.produktgruppe_id = group});
+  const auto grouped = seed_article(db, ArticleSeed().group(group));
+  const auto ungrouped = seed_article(db, ArticleSeed());
+  const auto kept = seed_article(db, ArticleSeed().group(group));
 
   Reply reply = h.post("/api/articles/clear_group", ids_body({grouped, 999}));
   EXPECT_EQ(400, reply.status);
@@ -184,33 +185,31 @@ TEST(GroupAssignmentE2E, AutoAssignCountsTheArticlesThatStayUngrouped) {
   Database& db = h.db();
   const auto schrauben = seed_group(db, "Schrauben");
   const auto muttern = seed_group(db, "Muttern");
-  seed_article(db, {.produktgruppe_id = schrauben});  // the grouped twin
-  const auto twin = seed_article(db, {});             // takes Schrauben
-  const auto lonely = seed_article(db, {.beschreibung_norm = std::string("dado m6")});
-  const auto empty_norm = seed_article(db, {.beschreibung_norm = std::string()});
-  const auto null_norm = seed_article(db, {.beschreibung_norm = SqlValue()});
+  seed_article(db, ArticleSeed().group(schrauben));   // the grouped twin
+  const auto twin = seed_article(db, ArticleSeed());  // takes Schrauben
+  const auto lonely = seed_article(db, ArticleSeed().norm("dado m6"));
+  const auto empty_norm = seed_article(db, ArticleSeed().norm(std::string()));
+  const auto null_norm = seed_article(db, ArticleSeed().norm(SqlValue()));
   // Another supplier's grouped "dado m6" is no twin for `lonely`.
-  seed_article(db, {.lieferant = std::string("Bianchi Spa"),
-                    .beschreibung_norm = std::string("dado m6"),
-                    .produktgruppe_id = muttern});
-  const auto other_supplier = seed_article(db, {.lieferant = std::string("Bianchi Spa")});
+  seed_article(db, ArticleSeed().supplier("Bianchi Spa").norm("dado m6").group(muttern));
+  const auto other_supplier = seed_article(db, ArticleSeed().supplier("Bianchi Spa"));
 
   // `twin` and `lonely` are matched; `lonely` stays without group but is counted.
-  Reply reply = h.post("/api/groups/auto_assign", R"({"supplier": " Rossi Srl\u00a0"})");
+  Reply reply = h.post("/api/groups/auto_assign", R"({"supplier": " Rossi Srl\u00a0"})"s);
   EXPECT_EQ(200, reply.status);
   EXPECT_EQ((Value{{"updated", 2}}), reply.json());
   EXPECT_EQ((Groups{schrauben, std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
             groups_of(db, {twin, lonely, empty_norm, null_norm, other_supplier}));
 
-  reply = h.post("/api/groups/auto_assign", R"({"supplier": "Rossi Srl"})");
+  reply = h.post("/api/groups/auto_assign", R"({"supplier": "Rossi Srl"})"s);
   EXPECT_EQ((Value{{"updated", 1}}), reply.json());  // `lonely` again
 }
 
 TEST(GroupAssignmentE2E, AutoAssignTakesEveryEmptySupplierAsNoneAndOtherNonTextsAsFaults) {
   ServiceHarness h;
   Database& db = h.db();
-  seed_article(db, {.produktgruppe_id = seed_group(db, "Schrauben")});
-  const auto ungrouped = seed_article(db, {});
+  seed_article(db, ArticleSeed().group(seed_group(db, "Schrauben")));
+  const auto ungrouped = seed_article(db, ArticleSeed());
   struct Case {
     std::string body;
     int status;
@@ -236,10 +235,12 @@ TEST(GroupAssignmentE2E, AutoAssignTakesEveryEmptySupplierAsNoneAndOtherNonTexts
     SCOPED_TRACE(c.body);
     const Reply reply = h.post("/api/groups/auto_assign", c.body);
     EXPECT_EQ(c.status, reply.status);
-    if (c.status == 200) EXPECT_EQ((Value{{"updated", 0}}), reply.json());
+    if (c.status == 200) {
+      EXPECT_EQ((Value{{"updated", 0}}), reply.json());
+    }
   }
   EXPECT_EQ(std::nullopt, group_of(db, ungrouped));
-  EXPECT_EQ(422, h.post("/api/groups/auto_assign", "[]").status);
+  EXPECT_EQ(422, h.post("/api/groups/auto_assign", "[]"s).status);
 }
 
 // Assign and clear answer a database failure as 400 with its text; propagation and the
@@ -249,8 +250,8 @@ TEST(GroupAssignmentE2E, DatabaseFailuresFollowEachRoutesMapping) {
   ServiceHarness h;
   Database& db = h.db();
   const auto group = seed_group(db, "Schrauben");
-  const auto grouped = seed_article(db, {.produktgruppe_id = group});
-  const auto ungrouped = seed_article(db, {});
+  const auto grouped = seed_article(db, ArticleSeed().group(group));
+  const auto ungrouped = seed_article(db, ArticleSeed());
   {
     Session session = db.SessionLocal();
     session.execute(
@@ -266,7 +267,7 @@ TEST(GroupAssignmentE2E, DatabaseFailuresFollowEachRoutesMapping) {
   EXPECT_EQ(400, reply.status);
   EXPECT_EQ(detail("gesperrt"), reply.json());
   EXPECT_EQ(500, h.post("/api/groups/propagate", ids_body({grouped})).status);
-  EXPECT_EQ(500, h.post("/api/groups/auto_assign", R"({"supplier": "Rossi Srl"})").status);
+  EXPECT_EQ(500, h.post("/api/groups/auto_assign", R"({"supplier": "Rossi Srl"})"s).status);
 
   // The long-lived connection was rolled back and serves the next call.
   {
@@ -274,7 +275,7 @@ TEST(GroupAssignmentE2E, DatabaseFailuresFollowEachRoutesMapping) {
     session.execute("DROP TRIGGER refuse");
     session.commit();
   }
-  reply = h.post("/api/groups/auto_assign", R"({"supplier": "Rossi Srl"})");
+  reply = h.post("/api/groups/auto_assign", R"({"supplier": "Rossi Srl"})"s);
   EXPECT_EQ((Value{{"updated", 1}}), reply.json());
   EXPECT_EQ(group, group_of(db, ungrouped));
 }

@@ -9,6 +9,8 @@
 namespace veltrano {
 namespace {
 
+using namespace std::string_literals;
+
 using json::Value;
 using testing::ArticleSeed;
 using testing::group_of;
@@ -64,7 +66,7 @@ TEST(GroupCatalogueE2E, CreationStoresTheTrimmedNameAndEchoesWhatWasSent) {
 
 TEST(GroupCatalogueE2E, CreationRefusalsWriteNothing) {
   ServiceHarness h;
-  ASSERT_EQ(200, h.post("/api/groups", R"({"name": "Schrauben"})").status);
+  ASSERT_EQ(200, h.post("/api/groups", R"({"name": "Schrauben"})"s).status);
   struct Case {
     std::string body;
     std::string_view message;
@@ -81,8 +83,8 @@ TEST(GroupCatalogueE2E, CreationRefusalsWriteNothing) {
     EXPECT_EQ(400, reply.status);
     EXPECT_EQ(detail(c.message), reply.json());
   }
-  EXPECT_EQ(422, h.post("/api/groups", R"({"notizen": "x"})").status);
-  EXPECT_EQ(422, h.post("/api/groups", R"({"name": 5})").status);
+  EXPECT_EQ(422, h.post("/api/groups", R"({"notizen": "x"})"s).status);
+  EXPECT_EQ(422, h.post("/api/groups", R"({"name": 5})"s).status);
   EXPECT_EQ(Value::array({{"Schrauben", nullptr}}), names_and_notes(h));
 }
 
@@ -131,15 +133,17 @@ TEST(GroupCatalogueE2E, RenameChecksInTheirOrder) {
     const Reply reply =
         h.post("/api/groups/" + c.group_id + "/rename", Value{{"new_name", c.new_name}});
     EXPECT_EQ(c.status, reply.status);
-    if (!c.answer.is_null()) EXPECT_EQ(c.answer, reply.json());
+    if (!c.answer.is_null()) {
+      EXPECT_EQ(c.answer, reply.json());
+    }
   }
-  EXPECT_EQ(422, h.post("/api/groups/" + schrauben + "/rename", R"({"name": "x"})").status);
+  EXPECT_EQ(422, h.post("/api/groups/" + schrauben + "/rename", R"({"name": "x"})"s).status);
 }
 
 TEST(GroupCatalogueE2E, RenameKeepsTheNotes) {
   ServiceHarness h;
-  const auto id = h.post("/api/groups", R"({"name": "Alt", "notizen": "Lager 3"})").json()["id"];
-  const Reply reply = h.post("/api/groups/" + id.dump() + "/rename", R"({"new_name": " Neu "})");
+  const auto id = h.post("/api/groups", R"({"name": "Alt", "notizen": "Lager 3"})"s).json()["id"];
+  const Reply reply = h.post("/api/groups/" + id.dump() + "/rename", R"({"new_name": " Neu "})"s);
   EXPECT_EQ(200, reply.status);
   EXPECT_EQ(Value::array({{"Neu", "Lager 3"}}), names_and_notes(h));
 }
@@ -149,9 +153,9 @@ TEST(GroupCatalogueE2E, DeletingAGroupReleasesItsArticlesOnly) {
   Database& db = h.db();
   const auto doomed = seed_group(db, "Schrauben");
   const auto kept = seed_group(db, "Muttern");
-  const auto a1 = seed_article(db, {.produktgruppe_id = doomed});
-  const auto a2 = seed_article(db, {.produktgruppe_id = doomed});
-  const auto other = seed_article(db, {.produktgruppe_id = kept});
+  const auto a1 = seed_article(db, ArticleSeed().group(doomed));
+  const auto a2 = seed_article(db, ArticleSeed().group(doomed));
+  const auto other = seed_article(db, ArticleSeed().group(kept));
 
   const std::string path = "/api/groups/" + std::to_string(doomed);
   const Reply reply = h.del(path);
@@ -176,8 +180,8 @@ TEST(GroupCatalogueE2E, DeletingEmptyGroupsKeepsEveryGroupInUse) {
   const auto used = seed_group(db, "Benutzt");
   seed_group(db, "Leer 1");
   seed_group(db, "Leer 2");
-  seed_article(db, {.produktgruppe_id = used});
-  seed_article(db, {});  // an article without a group must not protect the empty ones
+  seed_article(db, ArticleSeed().group(used));
+  seed_article(db, ArticleSeed());  // an article without a group must not protect the empty ones
 
   Reply reply = h.del("/api/groups_empty");
   EXPECT_EQ(200, reply.status);
@@ -203,9 +207,9 @@ TEST(GroupCatalogueE2E, DatabaseFailuresOfWritesAnswer400WithTheirText) {
     }
     session.commit();
   }
-  EXPECT_EQ(detail("gesperrt"), h.post("/api/groups", R"({"name": "Neu"})").json());
+  EXPECT_EQ(detail("gesperrt"), h.post("/api/groups", R"({"name": "Neu"})"s).json());
   EXPECT_EQ(detail("gesperrt"),
-            h.post("/api/groups/" + id + "/rename", R"({"new_name": "Neu"})").json());
+            h.post("/api/groups/" + id + "/rename", R"({"new_name": "Neu"})"s).json());
   EXPECT_EQ(detail("gesperrt"), h.del("/api/groups/" + id).json());
   const Reply reply = h.del("/api/groups_empty");
   EXPECT_EQ(400, reply.status);

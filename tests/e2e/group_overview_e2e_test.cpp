@@ -7,7 +7,10 @@
 namespace veltrano {
 namespace {
 
+using namespace std::string_literals;
+
 using json::Value;
+using testing::ArticleSeed;
 using testing::Reply;
 using testing::seed_article;
 using testing::seed_group;
@@ -27,14 +30,12 @@ TEST(GroupOverviewE2E, EveryGroupIsCountedInBinaryNameOrderWithZeros) {
   const auto a = seed_group(db, "a");
   const auto umlaut = seed_group(db, "Äpfel");
   const auto z = seed_group(db, "Z");
-  seed_article(db, {.lieferant = std::string("X"), .produktgruppe_id = upper_b});
-  seed_article(db, {.lieferant = std::string("X"), .produktgruppe_id = upper_b});
-  seed_article(db, {.lieferant = SqlValue(), .produktgruppe_id = upper_b});
-  seed_article(db, {.lieferant = std::string("Y"),
-                    .produktgruppe_id = upper_b,
-                    .rechnungsdatum = std::string("2023-12-31")});
-  seed_article(db, {.produktgruppe_id = a, .rechnungsdatum = std::string("2023-01-05")});
-  seed_article(db, {.rechnungsdatum = std::string("2023-01-05")});  // no group
+  seed_article(db, ArticleSeed().supplier("X").group(upper_b));
+  seed_article(db, ArticleSeed().supplier("X").group(upper_b));
+  seed_article(db, ArticleSeed().supplier(SqlValue()).group(upper_b));
+  seed_article(db, ArticleSeed().supplier("Y").group(upper_b).date("2023-12-31"));
+  seed_article(db, ArticleSeed().group(a).date("2023-01-05"));
+  seed_article(db, ArticleSeed().date("2023-01-05"));  // no group
 
   struct Case {
     std::string query;
@@ -63,7 +64,7 @@ TEST(GroupOverviewE2E, EveryGroupIsCountedInBinaryNameOrderWithZeros) {
 
 TEST(GroupOverviewE2E, NoGroupsGiveAnEmptyOverview) {
   ServiceHarness h;
-  seed_article(h.db(), {});
+  seed_article(h.db(), ArticleSeed());
   EXPECT_EQ(Value::array(), get_json(h, "/api/groups/overview"));
 }
 
@@ -72,25 +73,24 @@ TEST(GroupOverviewE2E, GroupArticlesComeByDateWithTheComputedNetPrice) {
   Database& db = h.db();
   const auto group = seed_group(db, "Schrauben");
   const auto other = seed_group(db, "Muttern");
-  const auto late = seed_article(db, {.produktgruppe_id = group,
-                                      .rechnungsdatum = std::string("2024-05-02"),
-                                      .menge = 2.5,
-                                      .listenpreis = 10.0,
-                                      .skonto1 = 10.0,
-                                      .skonto2 = 5.0});
-  const auto undated = seed_article(db, {.produktgruppe_id = group,
-                                         .rechnungsdatum = SqlValue(),
-                                         .artikelkodex = SqlValue(),
-                                         .skonto3 = SqlValue()});
-  const auto same_day_1 = seed_article(db, {.produktgruppe_id = group,
-                                            .rechnungsdatum = std::string("2023-11-30"),
-                                            .listenpreis = std::int64_t{20},
-                                            .skonto1 = std::int64_t{33}});
-  const auto same_day_2 = seed_article(db, {.produktgruppe_id = group,
-                                            .rechnungsdatum = std::string("2023-11-30"),
-                                            .listenpreis = SqlValue()});
-  seed_article(db, {.produktgruppe_id = other});
-  seed_article(db, {});
+  const auto late = seed_article(db, ArticleSeed()
+                                         .group(group)
+                                         .date("2024-05-02")
+                                         .quantity(2.5)
+                                         .list_price(10.0)
+                                         .discount1(10.0)
+                                         .discount2(5.0));
+  const auto undated = seed_article(
+      db, ArticleSeed().group(group).date(SqlValue()).code(SqlValue()).discount3(SqlValue()));
+  const auto same_day_1 = seed_article(db, ArticleSeed()
+                                               .group(group)
+                                               .date("2023-11-30")
+                                               .list_price(std::int64_t{20})
+                                               .discount1(std::int64_t{33}));
+  const auto same_day_2 =
+      seed_article(db, ArticleSeed().group(group).date("2023-11-30").list_price(SqlValue()));
+  seed_article(db, ArticleSeed().group(other));
+  seed_article(db, ArticleSeed());
 
   auto row = [](std::int64_t id, Value date, Value kodex, Value menge, Value price) {
     return Value::array({id, "Rossi Srl", "R-1", date, kodex, "vite m6", menge, "PZ", price});

@@ -11,7 +11,8 @@
 
 namespace veltrano::testing {
 
-// One article; every member not named keeps a harmless value.
+// One article; every value not set keeps a harmless default. Setters chain:
+// ArticleSeed().supplier("Bianchi Spa").group(id).
 struct ArticleSeed {
   SqlValue lieferant = std::string("Rossi Srl");
   SqlValue beschreibung_norm = std::string("vite m6");
@@ -23,6 +24,23 @@ struct ArticleSeed {
   SqlValue skonto1 = 0.0;
   SqlValue skonto2 = 0.0;
   SqlValue skonto3 = 0.0;
+
+  ArticleSeed& supplier(SqlValue v) { return set(lieferant, std::move(v)); }
+  ArticleSeed& norm(SqlValue v) { return set(beschreibung_norm, std::move(v)); }
+  ArticleSeed& group(SqlValue v) { return set(produktgruppe_id, std::move(v)); }
+  ArticleSeed& date(SqlValue v) { return set(rechnungsdatum, std::move(v)); }
+  ArticleSeed& code(SqlValue v) { return set(artikelkodex, std::move(v)); }
+  ArticleSeed& quantity(SqlValue v) { return set(menge, std::move(v)); }
+  ArticleSeed& list_price(SqlValue v) { return set(listenpreis, std::move(v)); }
+  ArticleSeed& discount1(SqlValue v) { return set(skonto1, std::move(v)); }
+  ArticleSeed& discount2(SqlValue v) { return set(skonto2, std::move(v)); }
+  ArticleSeed& discount3(SqlValue v) { return set(skonto3, std::move(v)); }
+
+ private:
+  ArticleSeed& set(SqlValue& member, SqlValue v) {
+    member = std::move(v);
+    return *this;
+  }
 };
 
 inline std::int64_t seed_article(Database& db, const ArticleSeed& a) {
