@@ -12,10 +12,13 @@ namespace veltrano {
 
 namespace {
 
-// The year as the one-element list of the shared filter, or none for no condition.
-std::optional<std::vector<std::string>> year_condition(const std::optional<std::string>& year) {
-  if (!year || year->empty()) return std::nullopt;
-  return std::vector<std::string>{*year};
+// Appends " AND <year condition>" on `column` when a year is given: the shared year
+// filter with the one year as its only element.
+void append_year_condition(std::string& sql, SqlParams& params,
+                           const std::optional<std::string>& year, std::string_view column) {
+  if (!year || year->empty()) return;
+  sql.append(" AND ");
+  append_year_filter(sql, params, std::vector<std::string>{*year}, column);
 }
 
 }  // namespace
@@ -29,10 +32,7 @@ std::vector<GroupOverviewRow> Database::get_product_groups_overview(
     FROM produktgruppe AS g
     LEFT JOIN artikel AS a ON a.produktgruppe_id = g.id)sql";
   SqlParams params;
-  std::string year_sql;
-  if (append_year_filter(year_sql, params, year_condition(year), "a.rechnungsdatum")) {
-    sql.append(" AND ").append(year_sql);
-  }
+  append_year_condition(sql, params, year, "a.rechnungsdatum");
   // Names have no collation of their own, so ORDER BY compares them as bytes.
   sql.append(" GROUP BY g.id, g.name ORDER BY g.name");
 
@@ -54,10 +54,7 @@ std::vector<GroupArticleRow> Database::get_group_articles(std::int64_t group_id,
            beschreibung, menge, einheit, )sql";
   sql.append(kComputedNetPrice).append(" FROM artikel WHERE produktgruppe_id = ?");
   SqlParams params{group_id};
-  std::string year_sql;
-  if (append_year_filter(year_sql, params, year_condition(year))) {
-    sql.append(" AND ").append(year_sql);
-  }
+  append_year_condition(sql, params, year, "rechnungsdatum");
   // The id keeps articles of one date in a fixed order.
   sql.append(" ORDER BY rechnungsdatum, id");
 
