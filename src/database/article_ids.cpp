@@ -26,12 +26,14 @@ std::string printed_form(const json::Value& element) {
 }
 
 std::optional<std::int64_t> as_article_id(const json::Value& element) {
-  if (element.is_number_integer()) return element.get<std::int64_t>();
+  // Unsigned first: is_number_integer() holds for unsigned numbers too, and reading
+  // 2^64 - 1 as a signed number would give -1.
   if (element.is_number_unsigned()) {
     const auto u = element.get<std::uint64_t>();
     if (u <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(u);
     return std::nullopt;
   }
+  if (element.is_number_integer()) return element.get<std::int64_t>();
   if (element.is_boolean()) return element.get<bool>() ? 1 : 0;
   if (element.is_number_float()) {
     // A real converts like an integer conversion would: toward zero.

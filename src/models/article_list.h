@@ -44,11 +44,11 @@ inline constexpr std::size_t kArticleListRowLimit = 5000;
 // The filter and order of one list request. Empty texts and an empty year list mean
 // "no condition"; a group id of 0 is a condition like any other.
 struct ArticleListQuery {
-  std::optional<std::string> search_text;
-  std::optional<std::string> supplier;
-  std::optional<std::vector<std::string>> years;
-  std::optional<std::int64_t> productgroup_id;
-  std::optional<std::string> sort_by;
+  std::optional<std::string> search_text = {};
+  std::optional<std::string> supplier = {};
+  std::optional<std::vector<std::string>> years = {};
+  std::optional<std::int64_t> productgroup_id = {};
+  std::optional<std::string> sort_by = {};
   bool descending = false;
 };
 
