@@ -94,9 +94,24 @@ double summand(const Statement& statement, int column) {
                            ": " + std::string(text));
 }
 
+ListCell cell(const Statement& statement, int column) {
+  switch (statement.column_type(column)) {
+    case ColumnType::kNull:
+      return {};
+    case ColumnType::kInteger:
+      return statement.column_int(column);
+    case ColumnType::kReal:
+      return statement.column_double(column);
+    default:
+      return statement.column_text(column);
+  }
+}
+
 }  // namespace
 
-ArticleListPage Database::query_articles(const ArticleListQuery& query, std::size_t row_limit) {
+ArticleListTotals Database::query_articles(
+    const ArticleListQuery& query, const std::function<void(const ArticleListRowView&)>& on_row,
+    std::size_t row_limit) {
   static const std::string select = article_list_select();
   std::string sql = select;
   SqlParams params;
@@ -124,7 +139,6 @@ ArticleListPage Database::query_articles(const ArticleListQuery& query, std::siz
     sql.append("\nORDER BY ").append(key->expression).append(query.descending ? " DESC" : "");
   }
 
-  ArticleListPage page;
   CompensatedSum sum_menge;
   CompensatedSum sum_gesamt;
   Session session = SessionLocal();
@@ -132,20 +146,16 @@ ArticleListPage Database::query_articles(const ArticleListQuery& query, std::siz
   statement.bind_all(params);
   constexpr int kMenge = static_cast<int>(kMengeMember);
   constexpr int kGesamt = static_cast<int>(kGesamtpreisMember);
+  ArticleListRowView row;
   while (statement.step()) {
-    if (page.rows.size() < row_limit) {
-      ArticleListRow& row = page.rows.emplace_back();
-      for (std::size_t i = 0; i < row.size(); ++i) {
-        row[i] = statement.column_value(static_cast<int>(i));
-      }
+    if (static_cast<std::size_t>(sum_menge.count()) < row_limit) {
+      for (std::size_t i = 0; i < row.size(); ++i) row[i] = cell(statement, static_cast<int>(i));
+      on_row(row);
     }
     sum_menge.add(summand(statement, kMenge));
     sum_gesamt.add(summand(statement, kGesamt));
   }
-  page.total_count = sum_menge.count();
-  page.sum_menge = sum_menge.value_if_any();
-  page.sum_gesamt = sum_gesamt.value_if_any();
-  return page;
+  return {sum_menge.count(), sum_menge.value_if_any(), sum_gesamt.value_if_any()};
 }
 
 }  // namespace veltrano

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -97,14 +98,16 @@ class Database {
 
   // --- Article list -------------------------------------------------------------
 
-  // Runs the article list query in one read-only session, stepping through every
-  // matching row once: all rows are counted and their "menge" and "gesamtpreis" summed
-  // in query order, and only the first `row_limit` rows are kept, so memory does not
-  // grow with the store. An unknown sort key gives no ordering. Throws
-  // std::runtime_error when a quantity is a text that is not a number, DatabaseFailure
-  // when the query fails.
-  ArticleListPage query_articles(const ArticleListQuery& query,
-                                 std::size_t row_limit = kArticleListRowLimit);
+  // Runs the article list query in one read-only session and steps through every
+  // matching row once: the first `row_limit` rows are handed to `on_row` in query order
+  // (their texts valid only during the call), and all rows are counted and their
+  // "menge" and "gesamtpreis" summed, so memory does not grow with the store. An unknown
+  // sort key gives no ordering. Throws std::runtime_error when a quantity is a text that
+  // is not a number, DatabaseFailure when the query fails; a failure of `on_row` passes
+  // through.
+  ArticleListTotals query_articles(const ArticleListQuery& query,
+                                   const std::function<void(const ArticleListRowView&)>& on_row,
+                                   std::size_t row_limit = kArticleListRowLimit);
 
   // --- Product groups -----------------------------------------------------------
 

@@ -1,4 +1,4 @@
-// The records of the article list: its filter, one listed row and the answer page.
+// The records of the article list: its filter, one listed row and the totals.
 #pragma once
 
 #include <array>
@@ -12,9 +12,10 @@
 
 namespace veltrano {
 
-// A value as SQLite handed it out: null, integer, real or text. The list shows values
-// exactly as stored, so a quantity stored as 3 stays the integer 3 and 2.5 a real.
-using ListValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+// A listed value as SQLite hands it out: null, integer, real or text. The list shows
+// values exactly as stored, so a quantity stored as 3 stays the integer 3 and 2.5 a
+// real. A text views SQLite's own buffer and is valid only while its row is visited.
+using ListCell = std::variant<std::monostate, std::int64_t, double, std::string_view>;
 
 // The members of an article list row, in answer order.
 inline constexpr std::array<std::string_view, 17> kArticleListMembers = {"id",
@@ -52,16 +53,16 @@ struct ArticleListQuery {
   bool descending = false;
 };
 
-using ArticleListRow = std::array<ListValue, kArticleListMembers.size()>;
+// One row of the list while the query steps through it, members in answer order.
+using ArticleListRowView = std::array<ListCell, kArticleListMembers.size()>;
 
-// One answer: the first rows in query order and the figures over all matching rows.
-struct ArticleListPage {
+// The figures over every matching row, also those beyond the row limit.
+struct ArticleListTotals {
   std::int64_t total_count = 0;
-  // Compensated sums of "menge" and "gesamtpreis" (null counts as 0.0); nullopt when no
-  // row matched, which the answer shows as the integer 0.
+  // Compensated sums of "menge" and "gesamtpreis" in query order (null counts as 0.0);
+  // nullopt when no row matched, which the answer shows as the integer 0.
   std::optional<double> sum_menge;
   std::optional<double> sum_gesamt;
-  std::vector<ArticleListRow> rows;
 };
 
 }  // namespace veltrano

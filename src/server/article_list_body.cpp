@@ -8,15 +8,17 @@ namespace veltrano {
 
 namespace {
 
-// Rough size of one written row; only sizes the first allocation.
-constexpr std::size_t kRowBytesEstimate = 400;
+// Sizes the first allocation: a written row takes about this much, and the cap is 5000.
+constexpr std::size_t kRowBytesEstimate = 450;
+// The figures written in front of the rows never take more than this.
+constexpr std::size_t kHeadBytes = 256;
 
 void append_member_name(std::string& out, std::string_view name) {
   json::append_string(out, name);
   out.append(": ");
 }
 
-void append_value(std::string& out, const ListValue& value) {
+void append_cell(std::string& out, const ListCell& cell) {
   std::visit(
       [&out](const auto& v) {
         using T = std::decay_t<decltype(v)>;
@@ -30,7 +32,7 @@ void append_value(std::string& out, const ListValue& value) {
           json::append_string(out, v);
         }
       },
-      value);
+      cell);
 }
 
 void append_sum(std::string& out, const std::optional<double>& sum) {
@@ -43,36 +45,41 @@ void append_sum(std::string& out, const std::optional<double>& sum) {
 
 }  // namespace
 
-std::string render_article_list(const ArticleListPage& page) {
-  std::string out;
-  out.reserve(128 + page.rows.size() * kRowBytesEstimate);
-  out.push_back('{');
-  append_member_name(out, "is_limited");
-  out.append("true, ");
-  append_member_name(out, "total_count");
-  json::append_integer(out, page.total_count);
-  out.append(", ");
-  append_member_name(out, "sum_menge");
-  append_sum(out, page.sum_menge);
-  out.append(", ");
-  append_member_name(out, "sum_gesamt");
-  append_sum(out, page.sum_gesamt);
-  out.append(", ");
-  append_member_name(out, "rows");
-  out.push_back('[');
-  for (std::size_t r = 0; r < page.rows.size(); ++r) {
-    if (r > 0) out.append(", ");
-    out.push_back('{');
-    const ArticleListRow& row = page.rows[r];
-    for (std::size_t m = 0; m < row.size(); ++m) {
-      if (m > 0) out.append(", ");
-      append_member_name(out, kArticleListMembers[m]);
-      append_value(out, row[m]);
-    }
-    out.push_back('}');
+ArticleListBody::ArticleListBody() {
+  rows_.reserve(kHeadBytes + kArticleListRowLimit * kRowBytesEstimate);
+  rows_.push_back('[');
+}
+
+void ArticleListBody::add_row(const ArticleListRowView& row) {
+  if (!empty_) rows_.append(", ");
+  empty_ = false;
+  rows_.push_back('{');
+  for (std::size_t m = 0; m < row.size(); ++m) {
+    if (m > 0) rows_.append(", ");
+    append_member_name(rows_, kArticleListMembers[m]);
+    append_cell(rows_, row[m]);
   }
-  out.append("]}");
-  return out;
+  rows_.push_back('}');
+}
+
+std::string ArticleListBody::finish(const ArticleListTotals& totals) {
+  std::string head = "{";
+  append_member_name(head, "is_limited");
+  head.append("true, ");
+  append_member_name(head, "total_count");
+  json::append_integer(head, totals.total_count);
+  head.append(", ");
+  append_member_name(head, "sum_menge");
+  append_sum(head, totals.sum_menge);
+  head.append(", ");
+  append_member_name(head, "sum_gesamt");
+  append_sum(head, totals.sum_gesamt);
+  head.append(", ");
+  append_member_name(head, "rows");
+  // The rows stay where they are; the figures move in front of them within the buffer.
+  rows_.insert(0, head);
+  rows_.append("]}");
+  return std::move(rows_);
 }
 
 }  // namespace veltrano

@@ -1,4 +1,5 @@
-// The body of GET "/api/articles", written without a JSON value tree.
+// The body of GET "/api/articles", written row by row while the query steps, without a
+// JSON value tree and without keeping the rows.
 //
 // Its text form is fixed for the list's clients: the five members is_limited,
 // total_count, sum_menge, sum_gesamt and rows in that order; ", " and ": " as
@@ -13,6 +14,19 @@
 
 namespace veltrano {
 
-std::string render_article_list(const ArticleListPage& page);
+class ArticleListBody {
+ public:
+  ArticleListBody();
+
+  // Appends one row object to the rows array.
+  void add_row(const ArticleListRowView& row);
+
+  // The whole body: the figures, then the rows added. Call once, after the last row.
+  std::string finish(const ArticleListTotals& totals);
+
+ private:
+  std::string rows_;  // "[{...}, {...}" with room kept in front for the figures
+  bool empty_ = true;
+};
 
 }  // namespace veltrano

@@ -24,7 +24,10 @@ Answer query_articles(const Request& req, Database& db) {
   query.productgroup_id = req.query_int("productgroup_id");
   query.sort_by = req.query_text("sort_by");
   query.descending = req.query_bool("descending", false);
-  return Answer::json_text(render_article_list(db.query_articles(query)));
+  ArticleListBody body;
+  const ArticleListTotals totals =
+      db.query_articles(query, [&body](const ArticleListRowView& row) { body.add_row(row); });
+  return Answer::json_text(body.finish(totals));
 }
 
 Answer delete_articles(const Request& req, Database& db) {

@@ -17,15 +17,40 @@ using testing::seed_article;
 using testing::seed_group;
 using testing::SeedArticle;
 
+using ListValue = SqlValue;
+using ListedRow = std::array<ListValue, kArticleListMembers.size()>;
+
+// What a list request handed out, with the texts copied.
+struct Listed {
+  ArticleListTotals totals;
+  std::vector<ListedRow> rows;
+};
+
 class ArticleListTest : public ::testing::Test {
  protected:
   ArticleListTest() : db_((dir_.path() / "invoices.db").string()) {}
 
+  Listed list(const ArticleListQuery& query, std::size_t row_limit = kArticleListRowLimit) {
+    Listed listed;
+    const auto copy = [&listed](const ArticleListRowView& row) {
+      ListedRow& copied = listed.rows.emplace_back();
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        if (const auto* text = std::get_if<std::string_view>(&row[i])) {
+          copied[i] = std::string(*text);
+        } else if (const auto* integer = std::get_if<std::int64_t>(&row[i])) {
+          copied[i] = *integer;
+        } else if (const auto* real = std::get_if<double>(&row[i])) {
+          copied[i] = *real;
+        }
+      }
+    };
+    listed.totals = db_.query_articles(query, copy, row_limit);
+    return listed;
+  }
+
   std::vector<std::int64_t> ids(const ArticleListQuery& query) {
     std::vector<std::int64_t> out;
-    for (const auto& row : db_.query_articles(query).rows) {
-      out.push_back(std::get<std::int64_t>(row[0]));
-    }
+    for (const auto& row : list(query).rows) out.push_back(std::get<std::int64_t>(row[0]));
     return out;
   }
 
@@ -165,9 +190,9 @@ TEST_F(ArticleListSortTest, UnknownKeysGiveNoOrdering) {
 TEST_F(ArticleListSortTest, RowValuesAreAsStoredWithSubstitutionsAndComputedPrices) {
   ArticleListQuery query;
   query.sort_by = "menge";
-  const auto page = db_.query_articles(query);
+  const auto page = list(query);
   ASSERT_EQ(5u, page.rows.size());
-  const ArticleListRow& no_values = page.rows[0];  // article 3
+  const ListedRow& no_values = page.rows[0];  // article 3
   EXPECT_EQ(ListValue(std::int64_t{3}), no_values[0]);
   EXPECT_EQ(ListValue(), no_values[3]);               // rechnungsdatum stays null
   EXPECT_EQ(ListValue(std::string()), no_values[5]);  // lieferscheindatum -> ""
@@ -177,7 +202,7 @@ TEST_F(ArticleListSortTest, RowValuesAreAsStoredWithSubstitutionsAndComputedPric
   EXPECT_EQ(ListValue(), no_values[15]);
   EXPECT_EQ(ListValue(), no_values[16]);
 
-  const ArticleListRow& second = page.rows[2];  // article 2: integral values stay integers
+  const ListedRow& second = page.rows[2];  // article 2: integral values stay integers
   EXPECT_EQ(ListValue(std::string("Obst")), second[8]);
   EXPECT_EQ(ListValue(std::int64_t{2}), second[9]);
   EXPECT_EQ(ListValue(std::int64_t{10}), second[11]);
@@ -194,7 +219,7 @@ TEST_F(ArticleListTest, WorkedPriceExamples) {
                      .skonto3 = i0});
   seed_article(
       db_, {.menge = 3.0, .listenpreis = 10.0, .skonto1 = 10.0, .skonto2 = 0.0, .skonto3 = 0.0});
-  const auto page = db_.query_articles({});
+  const auto page = list({});
   ASSERT_EQ(2u, page.rows.size());
   EXPECT_EQ(ListValue(1.174), page.rows[0][15]);
   EXPECT_EQ(ListValue(8.215), page.rows[0][16]);  // not 7 x 1.174
@@ -216,7 +241,7 @@ TEST_F(ArticleListTest, DanglingGroupIdShowsTheEmptyText) {
     Session session = db_.SessionLocal();
     session.prepare("PRAGMA foreign_keys=ON").step();
   }
-  const auto page = db_.query_articles({});
+  const auto page = list({});
   ASSERT_EQ(1u, page.rows.size());
   EXPECT_EQ(ListValue(std::string()), page.rows[0][8]);
 }
@@ -299,11 +324,11 @@ TEST_F(ArticleListTest, RowLimitKeepsTheFirstRowsAndTotalsCoverAll) {
   ArticleListQuery query;
   query.sort_by = "gesamtpreis";
   query.descending = true;
-  const auto all = db_.query_articles(query, 1000);
-  const auto limited = db_.query_articles(query, 40);
+  const auto all = list(query, 1000);
+  const auto limited = list(query, 40);
   ASSERT_EQ(250u, all.rows.size());
   ASSERT_EQ(40u, limited.rows.size());
-  EXPECT_EQ(250, limited.total_count);
+  EXPECT_EQ(250, limited.totals.total_count);
   EXPECT_TRUE(std::equal(limited.rows.begin(), limited.rows.end(), all.rows.begin()));
 
   // The totals equal the compensated sums over every row read first.
@@ -318,19 +343,19 @@ TEST_F(ArticleListTest, RowLimitKeepsTheFirstRowsAndTotalsCoverAll) {
     menge.add(number(row[9]));
     gesamt.add(number(row[16]));
   }
-  EXPECT_EQ(menge.value(), *limited.sum_menge);
-  EXPECT_EQ(gesamt.value(), *limited.sum_gesamt);
+  EXPECT_EQ(menge.value(), *limited.totals.sum_menge);
+  EXPECT_EQ(gesamt.value(), *limited.totals.sum_gesamt);
 }
 
 TEST_F(ArticleListTest, SumsOverNoRowsAndOverNullQuantities) {
-  const auto empty = db_.query_articles({});
+  const auto empty = list({}).totals;
   EXPECT_EQ(0, empty.total_count);
   EXPECT_FALSE(empty.sum_menge.has_value());
   EXPECT_FALSE(empty.sum_gesamt.has_value());
 
   seed_article(db_, {.lieferant = "X"});
   seed_article(db_, {.lieferant = "X", .menge = std::int64_t{0}});
-  const auto nulls = db_.query_articles({});
+  const auto nulls = list({}).totals;
   EXPECT_EQ(2, nulls.total_count);
   ASSERT_TRUE(nulls.sum_menge.has_value());
   EXPECT_EQ(0.0, *nulls.sum_menge);
@@ -339,9 +364,9 @@ TEST_F(ArticleListTest, SumsOverNoRowsAndOverNullQuantities) {
 
 TEST_F(ArticleListTest, TextInAQuantityColumn) {
   seed_article(db_, {.menge = std::string("")});
-  EXPECT_EQ(0.0, *db_.query_articles({}).sum_menge);  // an empty text counts as none
+  EXPECT_EQ(0.0, *list({}).totals.sum_menge);  // an empty text counts as none
   seed_article(db_, {.menge = std::string("viel")});
-  EXPECT_THROW(db_.query_articles({}), std::runtime_error);
+  EXPECT_THROW(list({}), std::runtime_error);
 }
 
 }  // namespace
