@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@
 #include "database/sqlite.h"
 #include "json/json_writer.h"
 #include "models/group_overview.h"
+#include "models/article_list.h"
+#include "models/article_maintenance.h"
+#include "models/import_blacklist.h"
 #include "models/parsed_invoice.h"
 #include "models/product_group.h"
 
@@ -75,9 +79,37 @@ class Database {
   // of the cleaned list has no article. An empty list passes without a query.
   void _validate_existing_article_ids(const std::vector<std::int64_t>& artikel_ids);
 
+  // Deletes the chosen articles (repetitions allowed) and, in the same transaction, the
+  // registrations of the file names whose last article row is gone. Returns {deleted
+  // rows, freed names}; a freed name counts even when it had no registration. An empty
+  // list returns {0, 0} without touching the store. Refuses an id without article
+  // (kSomeArticlesNotFound) before anything is written.
+  DeleteResult delete_articles(const std::vector<std::int64_t>& artikel_ids);
+
+  // The articles whose quantity or stored net price is 0 or null, in the store's order.
+  std::vector<IncompleteLine> get_null_articles();
+
+  // Group, description and supplier of one article; nullopt when no article has the id.
+  std::optional<ArticleBasicInfo> get_article_basic_info(std::int64_t artikel_id);
+
+  // The stored prices of one article; nullopt when no article has the id. Throws
+  // std::runtime_error when a price column holds a text that is not a number.
+  std::optional<ArticlePrices> get_article_prices(std::int64_t artikel_id);
+
   // --- Price analysis: filter lists ---------------------------------------------
 
   // --- Article list -------------------------------------------------------------
+
+  // Runs the article list query in one read-only session and steps through every
+  // matching row once: the first `row_limit` rows are handed to `on_row` in query order
+  // (their texts valid only during the call), and all rows are counted and their
+  // "menge" and "gesamtpreis" summed, so memory does not grow with the store. An unknown
+  // sort key gives no ordering. Throws std::runtime_error when a quantity is a text that
+  // is not a number, DatabaseFailure when the query fails; a failure of `on_row` passes
+  // through.
+  ArticleListTotals query_articles(const ArticleListQuery& query,
+                                   const std::function<void(const ArticleListRowView&)>& on_row,
+                                   std::size_t row_limit = kArticleListRowLimit);
 
   // --- Product groups -----------------------------------------------------------
   //
@@ -148,6 +180,20 @@ class Database {
   // --- Insertion and price alerts -----------------------------------------------
 
   // --- Import blacklist ---------------------------------------------------------
+
+  // Puts the descriptions of the chosen articles on the blacklist (null, empty and
+  // already listed descriptions are passed over; exact text comparison), commits the
+  // new entries, then deletes the articles with delete_articles. Returns the number of
+  // entries added; an empty list returns 0 without touching the store. An id without
+  // article makes the deletion refuse after the entries were committed.
+  std::int64_t add_to_blacklist(const std::vector<std::int64_t>& artikel_ids);
+
+  // Every entry, in ascending id order.
+  std::vector<BlacklistEntry> get_blacklist();
+
+  // Removes the entries with the given ids; returns how many existed. An empty list
+  // returns 0 without touching the store.
+  std::int64_t remove_from_blacklist(const std::vector<std::int64_t>& blacklist_ids);
 
   // --- Price comparison ---------------------------------------------------------
 

@@ -3,6 +3,8 @@
 #include "server/routes.h"
 
 #include "server/handlers_groups.h"
+#include "server/handlers_articles.h"
+#include "server/handlers_blacklist.h"
 #include "server/handlers_system.h"
 
 namespace veltrano {
@@ -44,6 +46,36 @@ const Route kRoutes[] = {
      kAllTo400},
     {kPost, "/api/groups/propagate", propagate_group, {}, kPropagateGroupRequest},
     {kPost, "/api/articles/clear_group", clear_group, {}, kPropagateGroupRequest, kAllTo400},
+    {kGet,
+     "/api/articles",
+     query_articles,
+     {{kQuery, "search_text", kText},
+      {kQuery, "supplier", kText},
+      {kQuery, "years", kText},
+      {kQuery, "productgroup_id", kInteger},
+      {kQuery, "sort_by", kText},
+      {kQuery, "descending", kBoolean}}},
+    {kDelete,
+     "/api/articles",
+     delete_articles,
+     {},
+     {kRecord, {{"artikel_ids", kIntegerListMember}}}},
+    {kGet,
+     "/api/articles/{article_id}/basic_info",
+     get_article_basic_info,
+     {{kPath, "article_id", kInteger, true}}},
+    {kGet, "/api/articles/null", get_null_articles},
+    {kPost,
+     "/api/blacklist/add",
+     add_to_blacklist,
+     {},
+     {kRecord, {{"artikel_ids", kIntegerListMember}}}},
+    {kGet, "/api/blacklist", get_blacklist},
+    {kPost,
+     "/api/blacklist/remove",
+     remove_from_blacklist,
+     {},
+     {kRecord, {{"blacklist_ids", kIntegerListMember}}}},
 };
 
 }  // namespace
