@@ -91,6 +91,13 @@ void Database::insert_articles(const InvoiceRecord& parsed,
   const double threshold_pct = price_alert_threshold_pct(config::load_settings());
 
   Session session = SessionLocal();
+  // One read transaction for the blacklist and every lookup. Under the rollback journal
+  // its shared lock keeps other writers from committing until it ends, so each lookup
+  // still sees the latest committed state; and the lock, hot-journal and change checks
+  // that SQLite makes for every statement outside a transaction are made once, not
+  // once per line. It ends before the write transaction begins, so that this call
+  // never waits for a write lock while holding a read lock.
+  session.prepare("BEGIN DEFERRED").run();
   const auto blacklist_set = read_blacklist_set(session);
   PreviousPriceLookup lookup(session);
 
@@ -112,6 +119,7 @@ void Database::insert_articles(const InvoiceRecord& parsed,
     }
     rows.push_back(std::move(row));
   }
+  session.prepare("COMMIT").run();
   if (rows.empty()) return;
 
   Statement insert = session.prepare_write(R"sql(
