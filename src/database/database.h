@@ -19,9 +19,11 @@
 #include "database/session.h"
 #include "database/sqlite.h"
 #include "json/json_writer.h"
+#include "models/group_overview.h"
 #include "models/invoice_record.h"
 #include "models/parsed_invoice.h"
 #include "models/price_alert.h"
+#include "models/product_group.h"
 
 namespace veltrano {
 
@@ -80,6 +82,68 @@ class Database {
   // --- Article list -------------------------------------------------------------
 
   // --- Product groups -----------------------------------------------------------
+  //
+  // Names are trimmed of white space (text/white_space.h) and compared exactly, case
+  // included. Refusals are Refusal with their German text; database failures (such as
+  // the unique name refusing a name a concurrent call inserted) pass out unchanged.
+  // A refused call writes nothing.
+
+  // Every group as (id, name, notizen), ordered by SQLite's LOWER(name), which folds
+  // only A-Z, so names starting with a non-ASCII letter come after all ASCII ones.
+  // Groups equal under LOWER come in id order.
+  std::vector<Produktgruppe> get_product_groups();
+
+  // Stores a group under the trimmed `name` (pass "" for no name) with `notizen` as
+  // sent (not trimmed); empty notes are stored as none. Returns the new id. Refuses an
+  // empty trimmed name and a name that a group already has.
+  std::int64_t create_product_group(std::string_view name,
+                                    const std::optional<std::string>& notizen = std::nullopt);
+
+  // Gives group `group_id` the trimmed `new_name`; notes stay. Checks, in this order: an
+  // empty name, another group holding the name, no group with this id ("Produktgruppe
+  // nicht gefunden."). Renaming a group to its own name succeeds.
+  void rename_product_group(std::int64_t group_id, std::string_view new_name);
+
+  // Releases the group's articles (they stay, without group) and deletes the group, in
+  // one transaction. Refuses an unknown id ("Die Produktgruppe wurde nicht gefunden.").
+  void delete_product_group(std::int64_t group_id);
+
+  // Deletes every group that no article names; returns how many were deleted.
+  std::int64_t delete_empty_product_groups();
+
+  // Puts the chosen articles into a group. `group_id` and `artikel_ids` are taken as
+  // callers send them: a null group id is refused ("Es wurde keine Produktgruppe
+  // ausgewählt."), one that does not convert to an integer (converted like an article
+  // id) too ("Ungültige Produktgruppen-ID."). Then the ids are cleaned; an empty list
+  // returns without reading anything, even for an unknown group. Then, in this order:
+  // unknown article ids, a group that does not exist, and an update that reached no
+  // article (the articles vanished meanwhile) are refused.
+  void assign_product_group_to_articles(const json::Value& group_id,
+                                        const json::Value& artikel_ids);
+
+  // Carries the groups of the chosen articles over to the articles of the same supplier
+  // with the same normalised description. Each grouped chosen article whose trimmed
+  // supplier and trimmed normalised description are both non-empty gives one rule;
+  // identical rules count once and apply in the order of the chosen ids. A rule moves
+  // every article whose supplier and normalised description equal its own exactly and
+  // that is outside its group; articles of other suppliers are never touched. All rules
+  // commit together. Returns the number of moves (an article moved by two rules counts
+  // twice); 0 for an empty list or when no rule arises. Refuses bad and unknown ids.
+  std::int64_t propagate_product_group_to_existing_matches(const json::Value& artikel_ids);
+
+  // Removes the group from the chosen articles. Returns the number of articles matched,
+  // those without a group included; 0 for an empty list. Refuses bad and unknown ids,
+  // and an update that reached no article.
+  std::int64_t clear_product_group_from_articles(const json::Value& artikel_ids);
+
+  // Gives every ungrouped article of the supplier (trimmed; stored suppliers compare
+  // exactly) with a non-empty normalised description the group of some grouped article
+  // of that supplier with the same normalised description, or leaves it ungrouped when
+  // there is none. Returns the number of articles matched, the ones left ungrouped
+  // included. An empty or absent supplier gives 0 without touching the store. Runs as
+  // one statement and its commit on `conn`, under the store-wide lock; a lock that
+  // outlasts the busy timeout is a DatabaseFailure, not retried.
+  std::int64_t auto_assign_groups_for_supplier(const std::optional<std::string>& supplier);
 
   // --- Processed-file register --------------------------------------------------
   // Names are compared by exact text equality: case-sensitive, untrimmed, with no
@@ -129,6 +193,20 @@ class Database {
   // --- Price series -------------------------------------------------------------
 
   // --- Group overview -----------------------------------------------------------
+  //
+  // `year` is compared with the first four characters of `rechnungsdatum`; an absent or
+  // empty year means no year condition. A year that no date starts with (such as
+  // "2023,2024") matches nothing. Both only read.
+
+  // Every group, in binary order of its name (upper case before lower case), with the
+  // count of its articles in the year and of their distinct non-null suppliers; groups
+  // without such articles show 0 and 0.
+  std::vector<GroupOverviewRow> get_product_groups_overview(const std::optional<std::string>& year);
+
+  // The articles of the group in the year, by invoice date (null dates first), then by
+  // id. An unknown group gives the empty list.
+  std::vector<GroupArticleRow> get_group_articles(std::int64_t group_id,
+                                                  const std::optional<std::string>& year);
 
   // --- Dashboard ----------------------------------------------------------------
 

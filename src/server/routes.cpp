@@ -2,6 +2,7 @@
 // path template, handler, declared parameters and body, and how its failures answer.
 #include "server/routes.h"
 
+#include "server/handlers_groups.h"
 #include "server/handlers_import.h"
 #include "server/handlers_system.h"
 #include "server/handlers_upload.h"
@@ -17,9 +18,26 @@ using enum MemberKind;
 using enum BodyKind;
 using enum FailureMap;
 
+// Product groups: the request records and the parameters their routes share.
+constexpr ParamSpec kGroupIdPath = {kPath, "group_id", kInteger, true};
+constexpr ParamSpec kYearQuery = {kQuery, "year", kText};
+const BodySpec kGroupCreate = {kRecord,
+                               {{"name", kTextMember}, {"notizen", kTextOrNullMember, false}}};
+const BodySpec kRenameGroupRequest = {kRecord, {{"new_name", kTextMember}}};
+const BodySpec kAssignGroupRequest = {
+    kRecord, {{"group_id", kIntegerMember}, {"artikel_ids", kIntegerListMember}}};
+const BodySpec kPropagateGroupRequest = {kRecord, {{"artikel_ids", kIntegerListMember}}};
+
 const Route kRoutes[] = {
     {kGet, "/api/system/processed_count", get_processed_count},
     {kGet, "/", read_root},
+    {kGet, "/api/groups", get_groups},
+    {kPost, "/api/groups", create_group, {}, kGroupCreate, kAllTo400},
+    {kGet, "/api/groups/overview", get_groups_overview, {kYearQuery}},
+    {kGet, "/api/groups/{group_id}/articles", get_group_articles, {kGroupIdPath, kYearQuery}},
+    {kPost, "/api/groups/assign", assign_group, {}, kAssignGroupRequest, kAllTo400},
+    {kDelete, "/api/groups/{group_id}", delete_product_group, {kGroupIdPath}, {}, kAllTo400},
+    {kDelete, "/api/groups_empty", delete_empty_product_groups, {}, {}, kAllTo400},
     {kGet, "/api/files/processed", is_file_processed, {{kQuery, "filename", kText, true}}},
     {kPost, "/api/files/processed", mark_file_processed, {}, {kObject}},
     {kPost, "/api/articles/insert", api_insert_articles, {}, {kObject}},
@@ -28,6 +46,15 @@ const Route kRoutes[] = {
      "/api/articles/alerts/{artikel_id}/dismiss",
      api_dismiss_alert,
      {{kPath, "artikel_id", kInteger, true}}},
+    {kPost, "/api/groups/auto_assign", auto_assign_groups, {}, {kObject}},
+    {kPost,
+     "/api/groups/{group_id}/rename",
+     rename_group,
+     {kGroupIdPath},
+     kRenameGroupRequest,
+     kAllTo400},
+    {kPost, "/api/groups/propagate", propagate_group, {}, kPropagateGroupRequest},
+    {kPost, "/api/articles/clear_group", clear_group, {}, kPropagateGroupRequest, kAllTo400},
     {kPost, "/api/upload", upload_invoice, {}, {kUpload}},
 };
 
