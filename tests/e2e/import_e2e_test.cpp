@@ -13,6 +13,7 @@
 
 #include "invoice_xml.h"
 #include "service_harness.h"
+#include "sql_rows.h"
 
 namespace veltrano {
 namespace {
@@ -23,25 +24,8 @@ using testing::Reply;
 using testing::ServiceHarness;
 using testing::TempDir;
 
-std::string rows(Database& db, std::string_view sql) {
-  Session session = db.SessionLocal();
-  Statement statement = session.prepare(sql);
-  std::string text;
-  while (statement.step()) {
-    for (int i = 0; i < statement.column_count(); ++i) {
-      if (i > 0) text += "|";
-      text += statement.is_null(i) ? "NULL" : std::string(statement.column_text(i));
-    }
-    text += "\n";
-  }
-  return text;
-}
-
-void exec(Database& db, std::string_view sql) {
-  Session session = db.SessionLocal();
-  session.execute(sql);
-  session.commit();
-}
+std::string rows(Database& db, std::string_view sql) { return testing::rows_text(db, sql); }
+void exec(Database& db, std::string_view sql) { testing::exec_sql(db, sql); }
 
 const std::string kInvoice = invoice_xml("Ditta Srl", "FT-1", "2025-03-01",
                                          {{"A1", "Rohr 20mm", 2, 10.0}, {"", "Bogen", 1, 4.5}});

@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "database/database.h"
+#include "sql_rows.h"
 #include "test_support.h"
 
 namespace veltrano {
@@ -28,26 +29,8 @@ class Store {
     if (!settings_json.empty()) testing::write_file(dir.path() / "settings.json", settings_json);
   }
 
-  // All rows of a query as "a|b|c" lines, nulls as "NULL".
-  std::string rows(std::string_view sql) {
-    Session session = db->SessionLocal();
-    Statement statement = session.prepare(sql);
-    std::string text;
-    while (statement.step()) {
-      for (int i = 0; i < statement.column_count(); ++i) {
-        if (i > 0) text += "|";
-        text += statement.is_null(i) ? "NULL" : std::string(statement.column_text(i));
-      }
-      text += "\n";
-    }
-    return text;
-  }
-
-  void exec(std::string_view sql) {
-    Session session = db->SessionLocal();
-    session.execute(sql);
-    session.commit();
-  }
+  std::string rows(std::string_view sql) { return testing::rows_text(*db, sql); }
+  void exec(std::string_view sql) { testing::exec_sql(*db, sql); }
 
   // The alert reason of every row, in id order ("-" for none).
   std::string reasons() {
