@@ -24,7 +24,9 @@
 #include "models/article_list.h"
 #include "models/article_maintenance.h"
 #include "models/import_blacklist.h"
+#include "models/invoice_record.h"
 #include "models/parsed_invoice.h"
+#include "models/price_alert.h"
 #include "models/product_group.h"
 
 namespace veltrano {
@@ -176,8 +178,45 @@ class Database {
   std::int64_t auto_assign_groups_for_supplier(const std::optional<std::string>& supplier);
 
   // --- Processed-file register --------------------------------------------------
+  // Names are compared by exact text equality: case-sensitive, untrimmed, with no
+  // treatment of path or extension.
+
+  // The number of registered file names.
+  std::int64_t get_processed_files_count();
+
+  // True when `filename` is registered exactly as given, else false.
+  bool is_file_processed(const std::string& filename);
+
+  // Registers `filename` with `processed_at` (text or null) unless it is registered
+  // already, in which case nothing changes and the first `processed_at` stays. A null
+  // name matches no row and then fails on the not-null rule of the column
+  // (DatabaseFailure, nothing stored); so does a second registration of a new name
+  // that raced this one between its test and its insert (uniqueness).
+  void mark_file_processed(const std::optional<std::string>& filename,
+                           const std::optional<std::string>& processed_at);
 
   // --- Insertion and price alerts -----------------------------------------------
+
+  // Stores the lines of `parsed` as article rows under `filename` (null stays null),
+  // all in one commit or none. Lines whose description, trimmed and lower-cased, is
+  // on the import blacklist are dropped. A line with a positive net price is compared
+  // with the newest committed row of the same supplier (null matching null) and the
+  // same article code, or without a code the same normalised description; it raises
+  // a price alert when it exceeds that price by more than the threshold, read afresh
+  // from the settings at every call (`price_alert_threshold`, percent: a number or a
+  // decimal text; any other text and any value of another JSON type count as 20).
+  // Lines of one call never compare with each other. Throws DatabaseFailure, or
+  // std::overflow_error for a rise too large to write as a number; nothing is then
+  // stored.
+  void insert_articles(const InvoiceRecord& parsed, const std::optional<std::string>& filename);
+  void insert_articles(const ParsedInvoice& parsed, const std::optional<std::string>& filename);
+
+  // The rows whose alert flag is set, in ascending id order.
+  std::vector<PriceAlert> get_price_alerts();
+
+  // Clears the alert flag of the article `artikel_id`; the reason text stays. An id
+  // that no article has changes nothing and is no failure.
+  void dismiss_price_alert(std::int64_t artikel_id);
 
   // --- Import blacklist ---------------------------------------------------------
 

@@ -61,4 +61,33 @@ inline constexpr std::string_view kNoArticleCleared =
     "Es konnte bei keinem Artikel die Produktgruppe entfernt werden.";
 inline constexpr std::string_view kAssignmentDone = "Zuweisung erfolgreich";
 
+// --- Import: insertion, price alerts, upload ----------------------------------------
+
+// The reason of a price alert; the prices come formatted with two decimals and the
+// rise as a whole number: "Preis stieg von 10.00 € auf 12.01 € (+20%)".
+inline std::string price_rise(std::string_view old_price, std::string_view new_price,
+                              std::string_view increase_pct) {
+  return "Preis stieg von " + std::string(old_price) + " € auf " + std::string(new_price) +
+         " € (+" + std::string(increase_pct) + "%)";
+}
+
+// A rise too large to write as a number (a price near the largest double over a tiny
+// previous one); the insertion fails with it.
+inline constexpr std::string_view kPriceRiseTooLarge =
+    "Preisanstieg zu groß, um ihn als Zahl anzugeben";
+
+inline constexpr std::string_view kOnlyXmlFiles = "Nur XML-Dateien sind erlaubt";
+inline constexpr std::string_view kXmlNotProcessed = "XML konnte nicht verarbeitet werden.";
+inline constexpr std::string_view kUploadFailurePrefix = "Fehler beim Upload: ";
+// Followed by the file's path, ": " and the system's reason.
+inline constexpr std::string_view kTemporaryFileFailed =
+    "Temporäre Datei kann nicht geschrieben werden: ";
+
+inline std::string upload_skipped(std::string_view filename) {
+  return "Die Datei " + std::string(filename) + " wurde bereits importiert.";
+}
+inline std::string upload_imported(std::string_view filename) {
+  return std::string(filename) + " erfolgreich importiert";
+}
+
 }  // namespace veltrano::messages

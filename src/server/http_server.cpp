@@ -6,6 +6,7 @@
 
 #include "models/failures.h"
 #include "models/messages.h"
+#include "server/http_full_read_server.h"
 #include "server/log.h"
 #include "server/request_check.h"
 #include "server/router.h"
@@ -118,7 +119,7 @@ struct HttpServer::Impl {
 
   Router router;
   Database& db;
-  httplib::Server server;
+  FullReadServer server;
 };
 
 HttpServer::HttpServer(std::span<const Route> routes, Database& db)

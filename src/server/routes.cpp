@@ -5,7 +5,9 @@
 #include "server/handlers_groups.h"
 #include "server/handlers_articles.h"
 #include "server/handlers_blacklist.h"
+#include "server/handlers_import.h"
 #include "server/handlers_system.h"
+#include "server/handlers_upload.h"
 
 namespace veltrano {
 
@@ -29,6 +31,7 @@ const BodySpec kAssignGroupRequest = {
 const BodySpec kPropagateGroupRequest = {kRecord, {{"artikel_ids", kIntegerListMember}}};
 
 const Route kRoutes[] = {
+    {kGet, "/api/system/processed_count", get_processed_count},
     {kGet, "/", read_root},
     {kGet, "/api/groups", get_groups},
     {kPost, "/api/groups", create_group, {}, kGroupCreate, kAllTo400},
@@ -37,6 +40,14 @@ const Route kRoutes[] = {
     {kPost, "/api/groups/assign", assign_group, {}, kAssignGroupRequest, kAllTo400},
     {kDelete, "/api/groups/{group_id}", delete_product_group, {kGroupIdPath}, {}, kAllTo400},
     {kDelete, "/api/groups_empty", delete_empty_product_groups, {}, {}, kAllTo400},
+    {kGet, "/api/files/processed", is_file_processed, {{kQuery, "filename", kText, true}}},
+    {kPost, "/api/files/processed", mark_file_processed, {}, {kObject}},
+    {kPost, "/api/articles/insert", api_insert_articles, {}, {kObject}},
+    {kGet, "/api/articles/alerts", api_get_alerts},
+    {kPost,
+     "/api/articles/alerts/{artikel_id}/dismiss",
+     api_dismiss_alert,
+     {{kPath, "artikel_id", kInteger, true}}},
     {kPost, "/api/groups/auto_assign", auto_assign_groups, {}, {kObject}},
     {kPost,
      "/api/groups/{group_id}/rename",
@@ -76,6 +87,7 @@ const Route kRoutes[] = {
      remove_from_blacklist,
      {},
      {kRecord, {{"blacklist_ids", kIntegerListMember}}}},
+    {kPost, "/api/upload", upload_invoice, {}, {kUpload}},
 };
 
 }  // namespace
