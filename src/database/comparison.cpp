@@ -1,0 +1,68 @@
+// The price comparisons: one query each, rows handed out as SQLite returns them so
+// that an answer over every stored article is written straight from the statement.
+#include "database/database.h"
+#include "database/sql_fragments.h"
+
+namespace veltrano {
+
+namespace {
+
+CellView cell_view(const Statement& statement, int index) {
+  switch (statement.column_type(index)) {
+    case ColumnType::kNull:
+      return {};
+    case ColumnType::kInteger:
+      return statement.column_int(index);
+    case ColumnType::kReal:
+      return statement.column_double(index);
+    default:
+      return statement.column_text(index);
+  }
+}
+
+// Runs the comparison query with `condition` (fixed text; may be empty) and its
+// parameters, plus the year filter.
+void run_comparison(Session& session, std::string_view condition, SqlParams params,
+                    const std::optional<std::vector<std::string>>& years,
+                    const ComparisonRowVisitor& each_row) {
+  std::string sql =
+      "SELECT lieferant, rechnungsnummer, rechnungsdatum, beschreibung, menge, einheit, ";
+  sql.append(kComputedNetPrice).append(" AS nettopreis FROM artikel");
+  std::string where;
+  if (append_year_filter(where, params, years) && !condition.empty()) where.append(" AND ");
+  where.append(condition);
+  if (!where.empty()) sql.append(" WHERE ").append(where);
+  sql.append(" ORDER BY rechnungsdatum, id");
+
+  Statement statement = session.prepare(sql);
+  statement.bind_all(params);
+  ComparisonRow row;
+  while (statement.step()) {
+    for (int i = 0; i < static_cast<int>(row.size()); ++i) row[i] = cell_view(statement, i);
+    each_row(row);
+  }
+}
+
+}  // namespace
+
+void Database::query_articles_for_comparison_all(
+    const std::optional<std::vector<std::string>>& years, const ComparisonRowVisitor& each_row) {
+  Session session = SessionLocal();
+  run_comparison(session, "", {}, years, each_row);
+}
+
+void Database::query_articles_for_comparison_by_beschreibung(
+    const std::string& beschreibung_norm, const std::optional<std::vector<std::string>>& years,
+    const ComparisonRowVisitor& each_row) {
+  Session session = SessionLocal();
+  run_comparison(session, "beschreibung_norm = ?", {beschreibung_norm}, years, each_row);
+}
+
+void Database::query_articles_for_comparison_by_group(
+    std::int64_t group_id, const std::optional<std::vector<std::string>>& years,
+    const ComparisonRowVisitor& each_row) {
+  Session session = SessionLocal();
+  run_comparison(session, "produktgruppe_id = ?", {group_id}, years, each_row);
+}
+
+}  // namespace veltrano
