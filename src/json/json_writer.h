@@ -11,10 +11,9 @@
 // - members in the order of the value (ordered_json keeps insertion order).
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace veltrano::json {
 
@@ -27,7 +26,9 @@ std::string render_compact(const Value& value);
 // {} and [] for empty containers, `newline` between lines and none after the last.
 std::string render_indented(const Value& value, std::string_view newline);
 
-// Building blocks for writers that stream large answers without a Value tree.
+// Building blocks for writers that stream large answers without a Value tree; each
+// appends one JSON value to `out` by the rules above (append_string with its quotation
+// marks).
 void append_string(std::string& out, std::string_view utf8);
 void append_double(std::string& out, double value);
 void append_integer(std::string& out, long long value);

@@ -31,7 +31,7 @@ TEST(ServiceE2E, RootAnswersTheWelcome) {
 TEST(ServiceE2E, UnknownPathsAndMethods) {
   ServiceHarness service;
   EXPECT_EQ(404, service.get("/api/nothing").status);
-  EXPECT_EQ(405, service.post("/", "{}").status);
+  EXPECT_EQ(405, service.post("/", std::string("{}")).status);
 }
 
 TEST(ServiceE2E, PreflightIsAnsweredForAnyOriginMethodAndHeaders) {
@@ -108,7 +108,7 @@ TEST_F(FrameE2E, NonIntegerPathParameterIsRefusedBeforeTheHandler) {
   auto res = client().Delete("/things/abc");
   ASSERT_TRUE(res);
   EXPECT_EQ(422, res->status);
-  EXPECT_EQ(R"({"detail": "Parameter 'thing_id' (Pfad) ist ungültig: ganze Zahl erwartet"})",
+  EXPECT_EQ(R"({"detail": "Parameter 'thing_id' (Pfad) ist ung\u00fcltig: ganze Zahl erwartet"})",
             res->body);
   EXPECT_EQ(0, deleted_id);
   res = client().Delete("/things/12");
@@ -178,13 +178,13 @@ TEST(ServiceProcess, CopiedExecutableServesAndStopsCleanly) {
       start_copied_service(dir.path(), R"({"base_path": ")" + data.string() + R"("})");
 
   httplib::Client client("127.0.0.1", 8000);
-  httplib::Result res;
-  for (int attempt = 0; attempt < 200 && !res; ++attempt) {
+  std::string body;
+  for (int attempt = 0; attempt < 200 && body.empty(); ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    res = client.Get("/");
+    if (auto res = client.Get("/")) body = res->body;
   }
-  ASSERT_TRUE(res) << "the service did not answer";
-  EXPECT_EQ(R"({"message": "Welcome to Veltrano API"})", res->body);
+  ASSERT_FALSE(body.empty()) << "the service did not answer";
+  EXPECT_EQ(R"({"message": "Welcome to Veltrano API"})", body);
   EXPECT_TRUE(std::filesystem::exists(data / "invoices.db"));
 
   kill(pid, SIGTERM);
