@@ -20,17 +20,22 @@ CellView cell_view(const Statement& statement, int index) {
   }
 }
 
-// Runs the comparison query with `condition` (fixed text; may be empty) and its
-// parameters, plus the year filter.
-void run_comparison(Session& session, std::string_view condition, SqlParams params,
+// Runs the comparison query with the year filter and `condition` (fixed text with at
+// most one placeholder, bound to `value`; empty for none).
+void run_comparison(Session& session, std::string_view condition, const SqlValue& value,
                     const std::optional<std::vector<std::string>>& years,
                     const ComparisonRowVisitor& each_row) {
   std::string sql =
       "SELECT lieferant, rechnungsnummer, rechnungsdatum, beschreibung, menge, einheit, ";
   sql.append(kComputedNetPrice).append(" AS nettopreis FROM artikel");
   std::string where;
+  SqlParams params;
+  // Parameters in the order of their placeholders: the years first.
   if (append_year_filter(where, params, years) && !condition.empty()) where.append(" AND ");
-  where.append(condition);
+  if (!condition.empty()) {
+    where.append(condition);
+    params.push_back(value);
+  }
   if (!where.empty()) sql.append(" WHERE ").append(where);
   sql.append(" ORDER BY rechnungsdatum, id");
 
@@ -55,14 +60,14 @@ void Database::query_articles_for_comparison_by_beschreibung(
     const std::string& beschreibung_norm, const std::optional<std::vector<std::string>>& years,
     const ComparisonRowVisitor& each_row) {
   Session session = SessionLocal();
-  run_comparison(session, "beschreibung_norm = ?", {beschreibung_norm}, years, each_row);
+  run_comparison(session, "beschreibung_norm = ?", beschreibung_norm, years, each_row);
 }
 
 void Database::query_articles_for_comparison_by_group(
     std::int64_t group_id, const std::optional<std::vector<std::string>>& years,
     const ComparisonRowVisitor& each_row) {
   Session session = SessionLocal();
-  run_comparison(session, "produktgruppe_id = ?", {group_id}, years, each_row);
+  run_comparison(session, "produktgruppe_id = ?", group_id, years, each_row);
 }
 
 }  // namespace veltrano

@@ -79,8 +79,9 @@ class Database {
   // --- Price analysis: filter lists ---------------------------------------------
 
   // The distinct suppliers, null dropped (the empty text is a supplier), sorted by their
-  // Unicode lower-case form compared code point by code point; a stable sort, so names
-  // that differ only in case stand next to each other. An empty store gives [].
+  // Unicode lower-case form compared code point by code point, so names that differ
+  // only in case stand next to each other, in binary order among themselves ("BETA",
+  // "Beta", "beta"). An empty store gives [].
   std::vector<std::string> get_suppliers();
 
   // The distinct first four characters of every invoice date that is neither null nor

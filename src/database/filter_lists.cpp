@@ -11,8 +11,10 @@ std::vector<std::string> Database::get_suppliers() {
   std::vector<std::pair<std::string, std::string>> keyed;  // lower-case form, name
   {
     Session session = SessionLocal();
-    Statement statement =
-        session.prepare("SELECT DISTINCT lieferant FROM artikel WHERE lieferant IS NOT NULL");
+    // Binary order first, so that names with equal lower-case forms keep a fixed order
+    // through the stable sort.
+    Statement statement = session.prepare(
+        "SELECT DISTINCT lieferant FROM artikel WHERE lieferant IS NOT NULL ORDER BY lieferant");
     while (statement.step()) {
       std::string name(statement.column_text(0));
       keyed.emplace_back(unicode_lower(name), std::move(name));
