@@ -37,7 +37,10 @@ void run_comparison(Session& session, std::string_view condition, const SqlValue
     params.push_back(value);
   }
   if (!where.empty()) sql.append(" WHERE ").append(where);
-  sql.append(" ORDER BY rechnungsdatum, id");
+  // The unary plus keeps SQLite from walking ix_artikel_rechnungsdatum for the order:
+  // that visits the rows in date order, one random page read each, and is several
+  // times slower than reading the table once and sorting what matched.
+  sql.append(" ORDER BY +rechnungsdatum, id");
 
   Statement statement = session.prepare(sql);
   statement.bind_all(params);
@@ -49,6 +52,11 @@ void run_comparison(Session& session, std::string_view condition, const SqlValue
 }
 
 }  // namespace
+
+std::int64_t Database::count_articles() {
+  Session session = SessionLocal();
+  return session.query_int("SELECT COUNT(*) FROM artikel").value_or(0);
+}
 
 void Database::query_articles_for_comparison_all(
     const std::optional<std::vector<std::string>>& years, const ComparisonRowVisitor& each_row) {

@@ -78,7 +78,10 @@ std::vector<DashboardRow> fetch_rows(Session& session, const std::string& beschr
     sql.append("beschreibung_norm = ?");
     params.emplace_back(beschreibung_norm);
   }
-  sql.append(" ORDER BY rechnungsdatum, id");
+  // The unary plus keeps SQLite from walking ix_artikel_rechnungsdatum for the order:
+  // that visits the rows in date order, one random page read each, and is several
+  // times slower than reading the table once and sorting what matched.
+  sql.append(" ORDER BY +rechnungsdatum, id");
 
   Statement statement = session.prepare(sql);
   statement.bind_all(params);

@@ -108,6 +108,10 @@ class Database {
   // `years`: the year filter on the first four characters of the invoice date, when
   // present and not empty. When no article matches, `each_row` is never called.
 
+  // The number of stored articles, so that a writer can size the answer of the
+  // comparison over all of them before the rows come.
+  std::int64_t count_articles();
+
   // Every article.
   void query_articles_for_comparison_all(const std::optional<std::vector<std::string>>& years,
                                          const ComparisonRowVisitor& each_row);

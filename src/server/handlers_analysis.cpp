@@ -69,12 +69,22 @@ void append_cell(std::string& out, const CellView& cell) {
 // an answer over every stored article is held only once, as its text.
 class ComparisonWriter {
  public:
-  ComparisonWriter() { text_.append("{\"results\": ["); }
+  // `row_bound`, when known, is the most rows that can come. Once the first rows show
+  // how long a row is, the text is given room for all of them at once: growing an
+  // answer of many megabytes step by step would copy it and touch fresh memory
+  // several times over.
+  explicit ComparisonWriter(std::optional<std::int64_t> row_bound = std::nullopt)
+      : row_bound_(row_bound.value_or(0)) {
+    text_.append("{\"results\": [");
+  }
 
   ComparisonRowVisitor visitor() {
     return [this](const ComparisonRow& row) {
-      text_.append(first_ ? "[" : ", [");
-      first_ = false;
+      if (++rows_ == kSampleRows && row_bound_ > rows_) {
+        const std::size_t per_row = text_.size() / kSampleRows + 1;
+        text_.reserve(per_row * static_cast<std::size_t>(row_bound_) / 8 * 9);
+      }
+      text_.append(rows_ == 1 ? "[" : ", [");
       for (std::size_t i = 0; i < row.size(); ++i) {
         if (i > 0) text_.append(", ");
         append_cell(text_, row[i]);
@@ -89,8 +99,11 @@ class ComparisonWriter {
   }
 
  private:
+  static constexpr std::int64_t kSampleRows = 1000;
+
   std::string text_;
-  bool first_ = true;
+  std::int64_t row_bound_;
+  std::int64_t rows_ = 0;
 };
 
 }  // namespace
@@ -112,7 +125,8 @@ Answer get_dashboard(const Request& req, Database& db) {
 Answer get_comparison(const Request& req, Database& db) {
   const std::string mode = req.query_text("mode").value_or("");
   const auto years = split_years(req.query_text("years"));
-  ComparisonWriter writer;
+  // Mode "all" is the one whose answer can hold every stored article.
+  ComparisonWriter writer(mode == "all" ? std::optional(db.count_articles()) : std::nullopt);
   if (mode == "all") {
     db.query_articles_for_comparison_all(years, writer.visitor());
   } else if (mode == "beschreibung") {

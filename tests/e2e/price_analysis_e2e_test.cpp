@@ -94,6 +94,28 @@ TEST_F(PriceAnalysisE2E, ComparisonStreamsTheRowsAsCompactJson) {
   EXPECT_EQ(R"({"results": []})", service_.get("/api/comparison?mode=all&years=1999").body);
 }
 
+TEST(PriceAnalysisLargeE2E, ComparisonOverManyRowsIsWholeAndInOrder) {
+  // More rows than the writer samples before it sizes the answer.
+  ServiceHarness service;
+  {
+    Session session = service.db().SessionLocal();
+    session.execute(R"sql(
+INSERT INTO artikel (lieferant, rechnungsdatum, menge)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500)
+SELECT 'L' || i, printf('2024-%02d-01', 12 - i % 12), i FROM n)sql");
+    session.commit();
+  }
+  const json::Value results = service.get("/api/comparison?mode=all").json()["results"];
+  ASSERT_EQ(2500u, results.size());
+  // Dates ascending, and within a date the ids (here equal to the quantities).
+  for (std::size_t i = 1; i < results.size(); ++i) {
+    const auto& a = results[i - 1];
+    const auto& b = results[i];
+    ASSERT_TRUE(a[2] < b[2] || (a[2] == b[2] && a[4] < b[4])) << a << " then " << b;
+  }
+  EXPECT_EQ(json::Value::parse(R"(["L11", null, "2024-01-01", null, 11, null, null])"), results[0]);
+}
+
 TEST_F(PriceAnalysisE2E, ComparisonModesAndRefusals) {
   const auto count = [&](const std::string& query) {
     const Reply reply = service_.get("/api/comparison?" + query);
