@@ -30,7 +30,8 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	scripts/run-benchmarks build-bench
 
-fuzz: deps
+fuzz:
+	scripts/install-deps clang
 	scripts/run-fuzz
 
 clean:

@@ -13,25 +13,27 @@ namespace veltrano {
 
 namespace {
 
-// How an element is shown in the refusal: a text in single quotes, anything else as
-// its JSON text.
+// How an element is shown in the refusal: a text in single quotes, null as None,
+// anything else as its JSON text. Our writer never throws, whatever the text holds.
 std::string printed_form(const json::Value& element) {
   if (element.is_string()) {
     std::string printed(1, '\'');
-    printed.append(element.get<std::string>()).push_back('\'');
+    printed.append(element.get_ref<const std::string&>()).push_back('\'');
     return printed;
   }
   if (element.is_null()) return "None";
-  return element.dump();
+  return json::render_compact(element);
 }
 
 std::optional<std::int64_t> as_article_id(const json::Value& element) {
-  if (element.is_number_integer()) return element.get<std::int64_t>();
+  // Unsigned first: is_number_integer() holds for unsigned numbers too, and reading
+  // 2^64 - 1 as a signed number would give -1.
   if (element.is_number_unsigned()) {
     const auto u = element.get<std::uint64_t>();
     if (u <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(u);
     return std::nullopt;
   }
+  if (element.is_number_integer()) return element.get<std::int64_t>();
   if (element.is_boolean()) return element.get<bool>() ? 1 : 0;
   if (element.is_number_float()) {
     // A real converts like an integer conversion would: toward zero.
@@ -51,6 +53,11 @@ std::optional<std::int64_t> as_article_id(const json::Value& element) {
 std::vector<std::int64_t> Database::_clean_article_ids(const json::Value& artikel_ids) {
   std::vector<std::int64_t> cleaned;
   if (artikel_ids.is_null()) return cleaned;
+  // A single value is no list of ids: iterating it would take the value itself, or an
+  // object's member values, as ids.
+  if (!artikel_ids.is_array()) {
+    throw Refusal(std::string(messages::kInvalidArticleIdPrefix) + printed_form(artikel_ids));
+  }
   std::unordered_set<std::int64_t> seen;
   for (const auto& element : artikel_ids) {
     const auto id = as_article_id(element);

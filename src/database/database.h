@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,10 +20,15 @@
 #include "database/session.h"
 #include "database/sqlite.h"
 #include "json/json_writer.h"
+#include "models/article_list.h"
+#include "models/article_maintenance.h"
 #include "models/comparison.h"
 #include "models/dashboard.h"
+#include "models/group_overview.h"
+#include "models/import_blacklist.h"
 #include "models/parsed_invoice.h"
 #include "models/price_series.h"
+#include "models/product_group.h"
 
 namespace veltrano {
 
@@ -76,6 +82,23 @@ class Database {
   // of the cleaned list has no article. An empty list passes without a query.
   void _validate_existing_article_ids(const std::vector<std::int64_t>& artikel_ids);
 
+  // Deletes the chosen articles (repetitions allowed) and, in the same transaction, the
+  // registrations of the file names whose last article row is gone. Returns {deleted
+  // rows, freed names}; a freed name counts even when it had no registration. An empty
+  // list returns {0, 0} without touching the store. Refuses an id without article
+  // (kSomeArticlesNotFound) before anything is written.
+  DeleteResult delete_articles(const std::vector<std::int64_t>& artikel_ids);
+
+  // The articles whose quantity or stored net price is 0 or null, in the store's order.
+  std::vector<IncompleteLine> get_null_articles();
+
+  // Group, description and supplier of one article; nullopt when no article has the id.
+  std::optional<ArticleBasicInfo> get_article_basic_info(std::int64_t artikel_id);
+
+  // The stored prices of one article; nullopt when no article has the id. Throws
+  // std::runtime_error when a price column holds a text that is not a number.
+  std::optional<ArticlePrices> get_article_prices(std::int64_t artikel_id);
+
   // --- Price analysis: filter lists ---------------------------------------------
 
   // The distinct suppliers, null dropped (the empty text is a supplier), sorted by their
@@ -91,13 +114,100 @@ class Database {
 
   // --- Article list -------------------------------------------------------------
 
+  // Runs the article list query in one read-only session and steps through every
+  // matching row once: the first `row_limit` rows are handed to `on_row` in query order
+  // (their texts valid only during the call), and all rows are counted and their
+  // "menge" and "gesamtpreis" summed, so memory does not grow with the store. An unknown
+  // sort key gives no ordering. Throws std::runtime_error when a quantity is a text that
+  // is not a number, DatabaseFailure when the query fails; a failure of `on_row` passes
+  // through.
+  ArticleListTotals query_articles(const ArticleListQuery& query,
+                                   const std::function<void(const ArticleListRowView&)>& on_row,
+                                   std::size_t row_limit = kArticleListRowLimit);
+
   // --- Product groups -----------------------------------------------------------
+  //
+  // Names are trimmed of white space (text/white_space.h) and compared exactly, case
+  // included. Refusals are Refusal with their German text; database failures (such as
+  // the unique name refusing a name a concurrent call inserted) pass out unchanged.
+  // A refused call writes nothing.
+
+  // Every group as (id, name, notizen), ordered by SQLite's LOWER(name), which folds
+  // only A-Z, so names starting with a non-ASCII letter come after all ASCII ones.
+  // Groups equal under LOWER come in id order.
+  std::vector<Produktgruppe> get_product_groups();
+
+  // Stores a group under the trimmed `name` (pass "" for no name) with `notizen` as
+  // sent (not trimmed); empty notes are stored as none. Returns the new id. Refuses an
+  // empty trimmed name and a name that a group already has.
+  std::int64_t create_product_group(std::string_view name,
+                                    const std::optional<std::string>& notizen = std::nullopt);
+
+  // Gives group `group_id` the trimmed `new_name`; notes stay. Checks, in this order: an
+  // empty name, another group holding the name, no group with this id ("Produktgruppe
+  // nicht gefunden."). Renaming a group to its own name succeeds.
+  void rename_product_group(std::int64_t group_id, std::string_view new_name);
+
+  // Releases the group's articles (they stay, without group) and deletes the group, in
+  // one transaction. Refuses an unknown id ("Die Produktgruppe wurde nicht gefunden.").
+  void delete_product_group(std::int64_t group_id);
+
+  // Deletes every group that no article names; returns how many were deleted.
+  std::int64_t delete_empty_product_groups();
+
+  // Puts the chosen articles into a group. `group_id` and `artikel_ids` are taken as
+  // callers send them: a null group id is refused ("Es wurde keine Produktgruppe
+  // ausgewählt."), one that does not convert to an integer (converted like an article
+  // id) too ("Ungültige Produktgruppen-ID."). Then the ids are cleaned; an empty list
+  // returns without reading anything, even for an unknown group. Then, in this order:
+  // unknown article ids, a group that does not exist, and an update that reached no
+  // article (the articles vanished meanwhile) are refused.
+  void assign_product_group_to_articles(const json::Value& group_id,
+                                        const json::Value& artikel_ids);
+
+  // Carries the groups of the chosen articles over to the articles of the same supplier
+  // with the same normalised description. Each grouped chosen article whose trimmed
+  // supplier and trimmed normalised description are both non-empty gives one rule;
+  // identical rules count once and apply in the order of the chosen ids. A rule moves
+  // every article whose supplier and normalised description equal its own exactly and
+  // that is outside its group; articles of other suppliers are never touched. All rules
+  // commit together. Returns the number of moves (an article moved by two rules counts
+  // twice); 0 for an empty list or when no rule arises. Refuses bad and unknown ids.
+  std::int64_t propagate_product_group_to_existing_matches(const json::Value& artikel_ids);
+
+  // Removes the group from the chosen articles. Returns the number of articles matched,
+  // those without a group included; 0 for an empty list. Refuses bad and unknown ids,
+  // and an update that reached no article.
+  std::int64_t clear_product_group_from_articles(const json::Value& artikel_ids);
+
+  // Gives every ungrouped article of the supplier (trimmed; stored suppliers compare
+  // exactly) with a non-empty normalised description the group of some grouped article
+  // of that supplier with the same normalised description, or leaves it ungrouped when
+  // there is none. Returns the number of articles matched, the ones left ungrouped
+  // included. An empty or absent supplier gives 0 without touching the store. Runs as
+  // one statement and its commit on `conn`, under the store-wide lock; a lock that
+  // outlasts the busy timeout is a DatabaseFailure, not retried.
+  std::int64_t auto_assign_groups_for_supplier(const std::optional<std::string>& supplier);
 
   // --- Processed-file register --------------------------------------------------
 
   // --- Insertion and price alerts -----------------------------------------------
 
   // --- Import blacklist ---------------------------------------------------------
+
+  // Puts the descriptions of the chosen articles on the blacklist (null, empty and
+  // already listed descriptions are passed over; exact text comparison), commits the
+  // new entries, then deletes the articles with delete_articles. Returns the number of
+  // entries added; an empty list returns 0 without touching the store. An id without
+  // article makes the deletion refuse after the entries were committed.
+  std::int64_t add_to_blacklist(const std::vector<std::int64_t>& artikel_ids);
+
+  // Every entry, in ascending id order.
+  std::vector<BlacklistEntry> get_blacklist();
+
+  // Removes the entries with the given ids; returns how many existed. An empty list
+  // returns 0 without touching the store.
+  std::int64_t remove_from_blacklist(const std::vector<std::int64_t>& blacklist_ids);
 
   // --- Price comparison ---------------------------------------------------------
 
@@ -147,6 +257,20 @@ class Database {
       const std::optional<std::vector<std::string>>& years);
 
   // --- Group overview -----------------------------------------------------------
+  //
+  // `year` is compared with the first four characters of `rechnungsdatum`; an absent or
+  // empty year means no year condition. A year that no date starts with (such as
+  // "2023,2024") matches nothing. Both only read.
+
+  // Every group, in binary order of its name (upper case before lower case), with the
+  // count of its articles in the year and of their distinct non-null suppliers; groups
+  // without such articles show 0 and 0.
+  std::vector<GroupOverviewRow> get_product_groups_overview(const std::optional<std::string>& year);
+
+  // The articles of the group in the year, by invoice date (null dates first), then by
+  // id. An unknown group gives the empty list.
+  std::vector<GroupArticleRow> get_group_articles(std::int64_t group_id,
+                                                  const std::optional<std::string>& year);
 
   // --- Dashboard ----------------------------------------------------------------
 

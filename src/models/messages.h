@@ -40,6 +40,27 @@ inline constexpr std::string_view kSomeArticlesNotFound =
 
 namespace veltrano::messages {
 
+// --- Product groups ------------------------------------------------------------------
+inline constexpr std::string_view kGroupNameEmpty =
+    "Der Name der Produktgruppe darf nicht leer sein.";
+inline constexpr std::string_view kGroupNameTaken =
+    "Es existiert bereits eine Produktgruppe mit diesem Namen.";
+inline constexpr std::string_view kGroupNameTakenByOther =
+    "Es existiert bereits eine andere Produktgruppe mit diesem Namen.";
+inline constexpr std::string_view kInvalidGroupId = "Ungültige Produktgruppen-ID.";
+// Renaming and deleting word "not found" differently; clients match on both texts.
+inline constexpr std::string_view kGroupNotFoundForRename = "Produktgruppe nicht gefunden.";
+inline constexpr std::string_view kGroupNotFoundForDelete =
+    "Die Produktgruppe wurde nicht gefunden.";
+inline constexpr std::string_view kNoGroupChosen = "Es wurde keine Produktgruppe ausgewählt.";
+inline constexpr std::string_view kChosenGroupGone =
+    "Die ausgewählte Produktgruppe existiert nicht mehr.";
+inline constexpr std::string_view kNoArticleAssigned =
+    "Es konnte kein Artikel aktualisiert werden.";
+inline constexpr std::string_view kNoArticleCleared =
+    "Es konnte bei keinem Artikel die Produktgruppe entfernt werden.";
+inline constexpr std::string_view kAssignmentDone = "Zuweisung erfolgreich";
+
 // --- Price analysis ------------------------------------------------------------------
 // The dashboard logs its failures with this prefix and answers their text.
 inline constexpr std::string_view kDashboardFailurePrefix = "Dashboard-Fehler: ";

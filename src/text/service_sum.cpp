@@ -1,8 +1,12 @@
 #include "text/service_sum.h"
 
-#include <cmath>
-
 namespace veltrano {
+
+void ServiceSum::switch_to_reals() {
+  integral_ = false;
+  // Adding to an empty compensated sum is exact, so the integer sum starts it as is.
+  real_.add(static_cast<double>(integer_));
+}
 
 void ServiceSum::add(std::int64_t x) {
   if (integral_) {
@@ -11,38 +15,23 @@ void ServiceSum::add(std::int64_t x) {
       integer_ = sum;
       return;
     }
-    integral_ = false;
-    s_ = static_cast<double>(integer_);
+    switch_to_reals();
   }
-  add_compensated(static_cast<double>(x));
+  real_.add(static_cast<double>(x));
 }
 
 void ServiceSum::add(double x) {
-  if (integral_) {
-    integral_ = false;
-    s_ = static_cast<double>(integer_);
-  }
-  add_compensated(x);
-}
-
-void ServiceSum::add_compensated(double x) {
-  const double t = s_ + x;
-  if (std::fabs(s_) >= std::fabs(x)) {
-    c_ += (s_ - t) + x;
-  } else {
-    c_ += (x - t) + s_;
-  }
-  s_ = t;
+  if (integral_) switch_to_reals();
+  real_.add(x);
 }
 
 SumValue ServiceSum::value() const {
   if (integral_) return integer_;
-  return as_double();
+  return real_.value();
 }
 
 double ServiceSum::as_double() const {
-  if (integral_) return static_cast<double>(integer_);
-  return c_ != 0.0 && std::isfinite(c_) ? s_ + c_ : s_;
+  return integral_ ? static_cast<double>(integer_) : real_.value();
 }
 
 }  // namespace veltrano

@@ -1,13 +1,9 @@
-// Sums that the service forms itself (the volume and the chart means of the dashboard,
-// the totals of the article list), so that every such sum follows one rule:
+// Sums of values that may be integers or reals, as the dashboard adds its quantities:
 // - values are added in the order they come;
 // - while every value is an integer the sum is exact and stays an integer;
-// - from the first real value on, the sum is a double formed by Neumaier's compensated
-//   summation (the integer sum so far is its starting value, and later integers are
-//   added as doubles): for each x, t = s + x; the lost low part, (s - t) + x when
-//   |s| >= |x| and (x - t) + s otherwise, is collected in c; then s = t. The result
-//   is s + c when c is non-zero and finite, else s (so an infinite sum stays infinite
-//   rather than turning into NaN);
+// - from the first real value on, the sum is a double: the integer sum so far and every
+//   later value, integers included, go through the compensated summation of
+//   compensated_sum.h;
 // - a sum over no values is the integer 0.
 // An integer sum that would leave the 64-bit range goes on as a double instead of
 // wrapping around.
@@ -15,6 +11,8 @@
 
 #include <cstdint>
 #include <variant>
+
+#include "text/compensated_sum.h"
 
 namespace veltrano {
 
@@ -32,12 +30,11 @@ class ServiceSum {
   double as_double() const;
 
  private:
-  void add_compensated(double x);
+  void switch_to_reals();
 
   bool integral_ = true;
   std::int64_t integer_ = 0;
-  double s_ = 0.0;
-  double c_ = 0.0;
+  CompensatedSum real_;
 };
 
 }  // namespace veltrano

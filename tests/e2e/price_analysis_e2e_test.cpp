@@ -7,46 +7,46 @@
 namespace veltrano {
 namespace {
 
-using testing::insert_articles;
-using testing::insert_groups;
 using testing::Reply;
+using testing::run_sql;
+using testing::seed_articles;
 using testing::ServiceHarness;
 
 class PriceAnalysisE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    insert_groups(service_.db(), {3});
-    insert_articles(service_.db(), {
-                                       {.lieferant = "Müller",
-                                        .rechnungsnummer = "R1",
-                                        .rechnungsdatum = "2024-01-05",
-                                        .beschreibung = "Äpfel",
-                                        .beschreibung_norm = "aepfel",
-                                        .menge = 2,
-                                        .einheit = "kg",
-                                        .listenpreis = 1.0,
-                                        .produktgruppe_id = 3},
-                                       {.lieferant = SqlValue{},
-                                        .rechnungsdatum = SqlValue{},
-                                        .beschreibung_norm = "aepfel",
-                                        .menge = 0.5,
-                                        .listenpreis = 4.0,
-                                        .skonto1 = 50},
-                                       {.lieferant = "Müller",
-                                        .rechnungsnummer = "R2",
-                                        .rechnungsdatum = "2024-01-20",
-                                        .beschreibung_norm = "aepfel",
-                                        .menge = 1,
-                                        .einheit = "Stk",
-                                        .listenpreis = 2.0,
-                                        .skonto1 = 0,
-                                        .skonto2 = 0,
-                                        .skonto3 = 0},
-                                       {.lieferant = "Bauer",
-                                        .rechnungsdatum = "2023-07-01",
-                                        .beschreibung_norm = "birne",
-                                        .listenpreis = 4.0},
-                                   });
+    run_sql(service_.db(), "INSERT INTO produktgruppe (id, name) VALUES (3, 'G3')");
+    seed_articles(service_.db(), {
+                                     {.lieferant = "Müller",
+                                      .rechnungsnummer = "R1",
+                                      .rechnungsdatum = "2024-01-05",
+                                      .beschreibung = "Äpfel",
+                                      .beschreibung_norm = "aepfel",
+                                      .menge = 2,
+                                      .einheit = "kg",
+                                      .listenpreis = 1.0,
+                                      .produktgruppe_id = 3},
+                                     {.lieferant = SqlValue{},
+                                      .rechnungsdatum = SqlValue{},
+                                      .beschreibung_norm = "aepfel",
+                                      .menge = 0.5,
+                                      .listenpreis = 4.0,
+                                      .skonto1 = 50},
+                                     {.lieferant = "Müller",
+                                      .rechnungsnummer = "R2",
+                                      .rechnungsdatum = "2024-01-20",
+                                      .beschreibung_norm = "aepfel",
+                                      .menge = 1,
+                                      .einheit = "Stk",
+                                      .listenpreis = 2.0,
+                                      .skonto1 = 0,
+                                      .skonto2 = 0,
+                                      .skonto3 = 0},
+                                     {.lieferant = "Bauer",
+                                      .rechnungsdatum = "2023-07-01",
+                                      .beschreibung_norm = "birne",
+                                      .listenpreis = 4.0},
+                                 });
   }
 
   ServiceHarness service_;
@@ -76,7 +76,7 @@ TEST_F(PriceAnalysisE2E, DashboardEmptyRefusedAndFailed) {
   EXPECT_EQ(422, service_.get("/api/dashboard?group_id=3").status);
   EXPECT_EQ(422, service_.get("/api/dashboard?beschreibung_norm=a&group_id=drei").status);
 
-  insert_articles(service_.db(), {{.beschreibung_norm = "kaputt", .menge = "viel"}});
+  seed_articles(service_.db(), {{.beschreibung_norm = "kaputt", .menge = "viel"}});
   const Reply failed = service_.get("/api/dashboard?beschreibung_norm=kaputt");
   EXPECT_EQ(500, failed.status);
   EXPECT_EQ(json::Value::parse(R"({"detail": "Menge ist keine Zahl: 'viel'"})"), failed.json());

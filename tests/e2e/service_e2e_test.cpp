@@ -36,10 +36,10 @@ TEST(ServiceE2E, UnknownPathsAndMethods) {
 
 TEST(ServiceE2E, PreflightIsAnsweredForAnyOriginMethodAndHeaders) {
   ServiceHarness service;
-  const Reply reply = service.options("/api/groups/5", {{"Origin", "http://client.example:3000"},
-                                                        {"Access-Control-Request-Method", "DELETE"},
-                                                        {"Access-Control-Request-Headers",
-                                                         "X-Custom-Header, Content-Type"}});
+  const Reply reply = service.options(
+      "/api/groups/5", {{"Origin", "http://client.example:3000"},
+                        {"Access-Control-Request-Method", "DELETE"},
+                        {"Access-Control-Request-Headers", "X-Custom-Header, Content-Type"}});
   EXPECT_EQ(200, reply.status);
   EXPECT_EQ("http://client.example:3000", reply.header("Access-Control-Allow-Origin"));
   EXPECT_EQ("true", reply.header("Access-Control-Allow-Credentials"));

@@ -7,8 +7,8 @@
 namespace veltrano {
 namespace {
 
-using testing::insert_articles;
-using testing::insert_groups;
+using testing::run_sql;
+using testing::seed_articles;
 using testing::TempDir;
 using Years = std::optional<std::vector<std::string>>;
 using Rows = std::vector<std::vector<SqlValue>>;
@@ -43,7 +43,7 @@ class ComparisonTest : public ::testing::Test {
 };
 
 TEST_F(ComparisonTest, RowsCarrySevenValuesInDateThenIdOrder) {
-  insert_articles(
+  seed_articles(
       db_, {
                {.lieferant = "B",
                 .rechnungsnummer = "R2",
@@ -78,21 +78,20 @@ TEST_F(ComparisonTest, RowsCarrySevenValuesInDateThenIdOrder) {
 }
 
 TEST_F(ComparisonTest, EachModeSelectsItsArticlesWithinTheYears) {
-  insert_groups(db_, {0, 1});
+  run_sql(db_, "INSERT INTO produktgruppe (id, name) VALUES (0, 'G0'), (1, 'G1')");
   // Quantities are powers of two, so their sum names the rows that were selected.
-  insert_articles(db_,
-                  {
-                      {.rechnungsdatum = "2023-05-01",
-                       .beschreibung = "Apfel",
-                       .beschreibung_norm = "apfel",
-                       .menge = 1,
-                       .produktgruppe_id = 1},
-                      {.rechnungsdatum = "2024-05-01",
-                       .beschreibung_norm = "apfel",
-                       .menge = 2,
-                       .produktgruppe_id = 0},
-                      {.rechnungsdatum = "2024-06-01", .beschreibung_norm = "birne", .menge = 4},
-                  });
+  seed_articles(db_, {
+                         {.rechnungsdatum = "2023-05-01",
+                          .beschreibung = "Apfel",
+                          .beschreibung_norm = "apfel",
+                          .menge = 1,
+                          .produktgruppe_id = 1},
+                         {.rechnungsdatum = "2024-05-01",
+                          .beschreibung_norm = "apfel",
+                          .menge = 2,
+                          .produktgruppe_id = 0},
+                         {.rechnungsdatum = "2024-06-01", .beschreibung_norm = "birne", .menge = 4},
+                     });
   const auto sum_of = [](const Rows& rows) {
     std::int64_t sum = 0;
     for (const auto& row : rows) sum += std::get<std::int64_t>(row[4]);

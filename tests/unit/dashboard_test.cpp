@@ -10,9 +10,9 @@
 namespace veltrano {
 namespace {
 
-using testing::ArticleRow;
-using testing::insert_articles;
-using testing::insert_groups;
+using testing::run_sql;
+using testing::seed_articles;
+using testing::SeedArticle;
 using testing::TempDir;
 using Years = std::optional<std::vector<std::string>>;
 
@@ -52,7 +52,7 @@ class DashboardTest : public ::testing::Test {
   }
 
   // A priced article of description "apfel": list price `price`, discounts 0.
-  static ArticleRow priced(SqlValue lieferant, SqlValue datum, double price) {
+  static SeedArticle priced(SqlValue lieferant, SqlValue datum, double price) {
     return {.lieferant = std::move(lieferant),
             .rechnungsdatum = std::move(datum),
             .beschreibung_norm = "apfel",
@@ -69,15 +69,15 @@ class DashboardTest : public ::testing::Test {
 
 TEST_F(DashboardTest, NothingMatchingOrNothingPricedIsTheEmptyRecord) {
   EXPECT_EQ(std::nullopt, of_norm("apfel"));
-  insert_articles(db_, {{.lieferant = "A", .beschreibung_norm = "apfel", .menge = 3},
-                        {.lieferant = "B", .beschreibung_norm = "apfel", .skonto1 = 10}});
+  seed_articles(db_, {{.lieferant = "A", .beschreibung_norm = "apfel", .menge = 3},
+                      {.lieferant = "B", .beschreibung_norm = "apfel", .skonto1 = 10}});
   EXPECT_EQ(std::nullopt, of_norm("apfel"));
   EXPECT_EQ(std::nullopt, of_norm("birne"));
 }
 
 TEST_F(DashboardTest, PeriodsAreDatesOnlyForExactlyDaily) {
-  insert_articles(db_, {priced("A", "2024-01-05", 1), priced("A", "2024-01-20", 2),
-                        priced("A", "2024-02-01", 3)});
+  seed_articles(db_, {priced("A", "2024-01-05", 1), priced("A", "2024-01-20", 2),
+                      priced("A", "2024-02-01", 3)});
   const struct {
     std::string_view mode;
     std::string keys;
@@ -95,29 +95,29 @@ TEST_F(DashboardTest, PeriodsAreDatesOnlyForExactlyDaily) {
 }
 
 TEST_F(DashboardTest, MissingDiscountsCountAsZeroAndUnpricedRowsStillCount) {
-  insert_articles(db_, {
-                           {.lieferant = "A",
-                            .rechnungsdatum = "2024-01-01",
-                            .beschreibung_norm = "apfel",
-                            .menge = 2,
-                            .einheit = "kg",
-                            .listenpreis = 10,
-                            .skonto1 = 10},  // 9.0
-                           {.lieferant = "B",
-                            .rechnungsdatum = "2024-01-02",
-                            .beschreibung_norm = "apfel",
-                            .menge = 3,
-                            .skonto1 = 0,
-                            .skonto2 = 0,
-                            .skonto3 = 0},  // no list price: no price
-                           {.lieferant = "C",
-                            .rechnungsdatum = "2024-01-03",
-                            .beschreibung_norm = "apfel",
-                            .menge = 1.5,
-                            .einheit = "Stk",
-                            .listenpreis = 8.0006,
-                            .skonto2 = 50},  // 4.0003 rounded to 4.0
-                       });
+  seed_articles(db_, {
+                         {.lieferant = "A",
+                          .rechnungsdatum = "2024-01-01",
+                          .beschreibung_norm = "apfel",
+                          .menge = 2,
+                          .einheit = "kg",
+                          .listenpreis = 10,
+                          .skonto1 = 10},  // 9.0
+                         {.lieferant = "B",
+                          .rechnungsdatum = "2024-01-02",
+                          .beschreibung_norm = "apfel",
+                          .menge = 3,
+                          .skonto1 = 0,
+                          .skonto2 = 0,
+                          .skonto3 = 0},  // no list price: no price
+                         {.lieferant = "C",
+                          .rechnungsdatum = "2024-01-03",
+                          .beschreibung_norm = "apfel",
+                          .menge = 1.5,
+                          .einheit = "Stk",
+                          .listenpreis = 8.0006,
+                          .skonto2 = 50},  // 4.0003 rounded to 4.0
+                     });
   const auto data = of_norm("apfel");
   ASSERT_TRUE(data);
   EXPECT_EQ(SumValue(6.5), data->total_volume);
@@ -147,11 +147,11 @@ TEST_F(DashboardTest, VolumeStaysAnIntegerWhileEveryQuantityIs) {
     const std::string norm = "fall " + std::to_string(++n);
     SCOPED_TRACE(norm);
     for (const SqlValue& quantity : c.quantities) {
-      insert_articles(db_, {{.lieferant = "A",
-                             .rechnungsdatum = "2024-01-01",
-                             .beschreibung_norm = norm,
-                             .menge = quantity,
-                             .listenpreis = 1}});
+      seed_articles(db_, {{.lieferant = "A",
+                           .rechnungsdatum = "2024-01-01",
+                           .beschreibung_norm = norm,
+                           .menge = quantity,
+                           .listenpreis = 1}});
     }
     const auto data = of_norm(norm);
     ASSERT_TRUE(data);
@@ -160,8 +160,8 @@ TEST_F(DashboardTest, VolumeStaysAnIntegerWhileEveryQuantityIs) {
 }
 
 TEST_F(DashboardTest, BestPriceIsTheFirstMinimumInDateThenIdOrder) {
-  insert_articles(db_, {priced("X", "2024-02-01", 5), priced("Y", "2024-01-15", 5),
-                        priced("Z", "2024-01-15", 5), priced("W", "2024-03-01", 6)});
+  seed_articles(db_, {priced("X", "2024-02-01", 5), priced("Y", "2024-01-15", 5),
+                      priced("Z", "2024-01-15", 5), priced("W", "2024-03-01", 6)});
   const auto data = of_norm("apfel");
   ASSERT_TRUE(data);
   EXPECT_EQ("Y", data->best.lieferant);
@@ -171,9 +171,9 @@ TEST_F(DashboardTest, BestPriceIsTheFirstMinimumInDateThenIdOrder) {
 }
 
 TEST_F(DashboardTest, RankingTakesEachSuppliersLatestPriceAndKeepsFirstAppearanceOnTies) {
-  insert_articles(db_, {priced("A", "2024-01-01", 3), priced("B", "2024-01-02", 2),
-                        priced("C", "2024-01-03", 4), priced("A", "2024-02-01", 2),
-                        priced("C", "2024-02-02", 1)});
+  seed_articles(db_, {priced("A", "2024-01-01", 3), priced("B", "2024-01-02", 2),
+                      priced("C", "2024-01-03", 4), priced("A", "2024-02-01", 2),
+                      priced("C", "2024-02-02", 1)});
   const auto data = of_norm("apfel");
   ASSERT_TRUE(data);
   EXPECT_EQ("C 1 A 2 B 2", ranking_text(*data));
@@ -182,8 +182,8 @@ TEST_F(DashboardTest, RankingTakesEachSuppliersLatestPriceAndKeepsFirstAppearanc
 }
 
 TEST_F(DashboardTest, ChartMeansArePlainUnroundedMeans) {
-  insert_articles(db_, {priced("A", "2024-01-01", 1.0), priced("A", "2024-01-02", 2.0),
-                        priced("A", "2024-01-03", 4.0), priced("A", "2024-02-01", 3.0)});
+  seed_articles(db_, {priced("A", "2024-01-01", 1.0), priced("A", "2024-01-02", 2.0),
+                      priced("A", "2024-01-03", 4.0), priced("A", "2024-02-01", 3.0)});
   const auto data = of_norm("apfel");
   ASSERT_TRUE(data);
   ASSERT_EQ(2u, data->chart_data[0].means.size());
@@ -194,25 +194,25 @@ TEST_F(DashboardTest, ChartMeansArePlainUnroundedMeans) {
 TEST_F(DashboardTest, UnitComesFromTheLatestPricedRow) {
   const auto with_unit = [](SqlValue datum, SqlValue einheit, SqlValue listenpreis,
                             const std::string& norm) {
-    return ArticleRow{.lieferant = "A",
-                      .rechnungsdatum = std::move(datum),
-                      .beschreibung_norm = norm,
-                      .einheit = std::move(einheit),
-                      .listenpreis = std::move(listenpreis)};
+    return SeedArticle{.lieferant = "A",
+                       .rechnungsdatum = std::move(datum),
+                       .beschreibung_norm = norm,
+                       .einheit = std::move(einheit),
+                       .listenpreis = std::move(listenpreis)};
   };
-  insert_articles(db_, {with_unit("2024-01-01", "kg", 1, "ohne"),
-                        with_unit("2024-01-02", SqlValue{}, 1, "ohne"),
-                        with_unit("2024-01-01", "kg", 1, "ungepreist"),
-                        with_unit("2024-01-02", "Stk", SqlValue{}, "ungepreist"),
-                        with_unit("2024-01-01", "", 1, "leer")});
+  seed_articles(db_, {with_unit("2024-01-01", "kg", 1, "ohne"),
+                      with_unit("2024-01-02", SqlValue{}, 1, "ohne"),
+                      with_unit("2024-01-01", "kg", 1, "ungepreist"),
+                      with_unit("2024-01-02", "Stk", SqlValue{}, "ungepreist"),
+                      with_unit("2024-01-01", "", 1, "leer")});
   EXPECT_EQ("", of_norm("ohne")->einheit);
   EXPECT_EQ("kg", of_norm("ungepreist")->einheit);
   EXPECT_EQ("", of_norm("leer")->einheit);
 }
 
 TEST_F(DashboardTest, NullSupplierAndNullDateAreValuesOfTheirOwn) {
-  insert_articles(db_, {priced("A", "2024-01-01", 3), priced(SqlValue{}, "2024-01-02", 1),
-                        priced(SqlValue{}, SqlValue{}, 2)});
+  seed_articles(db_, {priced("A", "2024-01-01", 3), priced(SqlValue{}, "2024-01-02", 1),
+                      priced(SqlValue{}, SqlValue{}, 2)});
   const auto data = of_norm("apfel");
   ASSERT_TRUE(data);
   EXPECT_EQ(2, data->unique_suppliers);
@@ -225,33 +225,33 @@ TEST_F(DashboardTest, NullSupplierAndNullDateAreValuesOfTheirOwn) {
 }
 
 TEST_F(DashboardTest, SelectsTheGroupOrTheExactDescriptionWithinTheYears) {
-  insert_groups(db_, {0, 1});
+  run_sql(db_, "INSERT INTO produktgruppe (id, name) VALUES (0, 'G0'), (1, 'G1')");
   // Quantities are powers of two, so the volume names the rows that were selected.
-  insert_articles(db_, {
-                           {.rechnungsdatum = "2023-05-01",
-                            .beschreibung_norm = "apfel",
-                            .menge = 1,
-                            .listenpreis = 1,
-                            .produktgruppe_id = 1},
-                           {.rechnungsdatum = "2024-05-01",
-                            .beschreibung_norm = "apfel",
-                            .menge = 2,
-                            .listenpreis = 1},
-                           {.rechnungsdatum = "2024-05-01",
-                            .beschreibung_norm = "Apfel",
-                            .menge = 4,
-                            .listenpreis = 1},
-                           {.rechnungsdatum = "2024-06-01",
-                            .beschreibung_norm = "birne",
-                            .menge = 8,
-                            .listenpreis = 1,
-                            .produktgruppe_id = 1},
-                           {.rechnungsdatum = "2022-01-01",
-                            .beschreibung_norm = "birne",
-                            .menge = 16,
-                            .listenpreis = 1,
-                            .produktgruppe_id = 0},
-                       });
+  seed_articles(db_, {
+                         {.rechnungsdatum = "2023-05-01",
+                          .beschreibung_norm = "apfel",
+                          .menge = 1,
+                          .listenpreis = 1,
+                          .produktgruppe_id = 1},
+                         {.rechnungsdatum = "2024-05-01",
+                          .beschreibung_norm = "apfel",
+                          .menge = 2,
+                          .listenpreis = 1},
+                         {.rechnungsdatum = "2024-05-01",
+                          .beschreibung_norm = "Apfel",
+                          .menge = 4,
+                          .listenpreis = 1},
+                         {.rechnungsdatum = "2024-06-01",
+                          .beschreibung_norm = "birne",
+                          .menge = 8,
+                          .listenpreis = 1,
+                          .produktgruppe_id = 1},
+                         {.rechnungsdatum = "2022-01-01",
+                          .beschreibung_norm = "birne",
+                          .menge = 16,
+                          .listenpreis = 1,
+                          .produktgruppe_id = 0},
+                     });
   const struct {
     const char* what;
     std::string norm;
@@ -284,7 +284,7 @@ TEST_F(DashboardTest, SelectsTheGroupOrTheExactDescriptionWithinTheYears) {
 }
 
 TEST_F(DashboardTest, AQuantityStoredAsTextFails) {
-  insert_articles(db_, {{.beschreibung_norm = "apfel", .menge = "viel", .listenpreis = 1}});
+  seed_articles(db_, {{.beschreibung_norm = "apfel", .menge = "viel", .listenpreis = 1}});
   try {
     of_norm("apfel");
     FAIL() << "no failure";

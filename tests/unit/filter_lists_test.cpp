@@ -7,7 +7,7 @@
 namespace veltrano {
 namespace {
 
-using testing::insert_articles;
+using testing::seed_articles;
 using testing::TempDir;
 using Names = std::vector<std::string>;
 
@@ -25,9 +25,9 @@ TEST_F(FilterListsTest, AnEmptyStoreHasNoSuppliersAndNoYears) {
 TEST_F(FilterListsTest, SuppliersSortByTheirFullUnicodeLowerCaseForm) {
   for (const char* name :
        {"beta", "Zeta", "BETA", "", "alpha", "Beta", "\u00c4rger", "j", "\u0130a", "ia", "beta"}) {
-    insert_articles(db_, {{.lieferant = name}});
+    seed_articles(db_, {{.lieferant = name}});
   }
-  insert_articles(db_, {{.lieferant = SqlValue{}}});
+  seed_articles(db_, {{.lieferant = SqlValue{}}});
   // Full lower-casing turns U+0130 into "i" + U+0307, which sorts after "ia" and before
   // "j"; lower-casing only ASCII would put it after "zeta". "Ä" (U+00E4 once lowered)
   // sorts after every ASCII letter. Case variants stand together in binary order.
@@ -38,9 +38,9 @@ TEST_F(FilterListsTest, SuppliersSortByTheirFullUnicodeLowerCaseForm) {
 
 TEST_F(FilterListsTest, YearsAreTheFirstFourCharactersNewestFirst) {
   for (const char* datum : {"2023-01-05", "2024-03-01", "Unbekannt", "", "2023-12-31", "1999"}) {
-    insert_articles(db_, {{.rechnungsdatum = datum}});
+    seed_articles(db_, {{.rechnungsdatum = datum}});
   }
-  insert_articles(db_, {{.rechnungsdatum = SqlValue{}}});
+  seed_articles(db_, {{.rechnungsdatum = SqlValue{}}});
   EXPECT_EQ((Names{"Unbe", "2024", "2023", "1999"}), db_.get_years());
 }
 

@@ -7,14 +7,14 @@
 namespace veltrano {
 namespace {
 
-using testing::ArticleRow;
-using testing::insert_articles;
+using testing::seed_articles;
+using testing::SeedArticle;
 using testing::TempDir;
 using Series = std::vector<PriceSeriesEntry>;
 using Years = std::optional<std::vector<std::string>>;
 
-ArticleRow article(SqlValue beschreibung, SqlValue datum, SqlValue listenpreis,
-                   SqlValue skonto1 = 0) {
+SeedArticle article(SqlValue beschreibung, SqlValue datum, SqlValue listenpreis,
+                    SqlValue skonto1 = 0) {
   return {.rechnungsdatum = std::move(datum),
           .beschreibung = std::move(beschreibung),
           .listenpreis = std::move(listenpreis),
@@ -30,7 +30,7 @@ class PriceSeriesTest : public ::testing::Test {
 };
 
 TEST_F(PriceSeriesTest, OnlyTheTwoFixedPeriodExpressionsAreAccepted) {
-  insert_articles(db_, {article("Apfel", "2023-01-10", 2), article("Apfel", "2023-03-10", 4)});
+  seed_articles(db_, {article("Apfel", "2023-01-10", 2), article("Apfel", "2023-03-10", 4)});
   const Series yearly = {{"2023", 3.0}};
   const Series monthly = {{"2023-01", 2.0}, {"2023-03", 4.0}};
   const struct {
@@ -50,20 +50,19 @@ TEST_F(PriceSeriesTest, OnlyTheTwoFixedPeriodExpressionsAreAccepted) {
 }
 
 TEST_F(PriceSeriesTest, AveragesTheUnroundedPricesAndRoundsAfterwards) {
-  insert_articles(db_,
-                  {article("Apfel", "2023-01-10", 1.0006), article("Apfel", "2023-02-10", 1.0006),
-                   article("Apfel", "2023-03-10", 1.0001)});
+  seed_articles(db_,
+                {article("Apfel", "2023-01-10", 1.0006), article("Apfel", "2023-02-10", 1.0006),
+                 article("Apfel", "2023-03-10", 1.0001)});
   // The rounded prices 1.001, 1.001 and 1.0 would average to 1.001.
   EXPECT_EQ((Series{{"2023", 1.0}}), db_.get_avg_price_series_for_beschreibung(
                                          "Apfel", "substr(rechnungsdatum,1,4)", std::nullopt));
 }
 
 TEST_F(PriceSeriesTest, PeriodsWithoutPriceOrDateAreListedInOrder) {
-  insert_articles(db_,
-                  {article("Apfel", "2024-05-01", 3), article("Apfel", "2023-05-01", SqlValue{}),
-                   article("Apfel", "2023-06-01", 5, SqlValue{}), article("Apfel", SqlValue{}, 7),
-                   article("Apfel", "2024-01-01", 5, 20), article("apfel", "2022-01-01", 1),
-                   article("Äpfel", "2022-01-01", 1)});
+  seed_articles(db_, {article("Apfel", "2024-05-01", 3), article("Apfel", "2023-05-01", SqlValue{}),
+                      article("Apfel", "2023-06-01", 5, SqlValue{}),
+                      article("Apfel", SqlValue{}, 7), article("Apfel", "2024-01-01", 5, 20),
+                      article("apfel", "2022-01-01", 1), article("Äpfel", "2022-01-01", 1)});
   const Series expected = {{std::nullopt, 7.0}, {"2023", std::nullopt}, {"2024", 3.5}};
   EXPECT_EQ(expected, db_.get_avg_price_series_for_beschreibung(
                           "Apfel", "substr(rechnungsdatum,1,4)", std::nullopt));
@@ -74,9 +73,9 @@ TEST_F(PriceSeriesTest, PeriodsWithoutPriceOrDateAreListedInOrder) {
 }
 
 TEST_F(PriceSeriesTest, FirstInvoiceDateIsTheSmallestText) {
-  insert_articles(db_, {article("Apfel", "Unbekannt", 1), article("Apfel", "2024-05-01", 1),
-                        article("Apfel", SqlValue{}, 1), article("Apfel", "2023-11-30", 1),
-                        article("apfel", "2020-01-01", 1), article("Ohne", SqlValue{}, 1)});
+  seed_articles(db_, {article("Apfel", "Unbekannt", 1), article("Apfel", "2024-05-01", 1),
+                      article("Apfel", SqlValue{}, 1), article("Apfel", "2023-11-30", 1),
+                      article("apfel", "2020-01-01", 1), article("Ohne", SqlValue{}, 1)});
   EXPECT_EQ("2023-11-30", db_.get_min_rechnungsdatum_for_beschreibung("Apfel"));
   EXPECT_EQ("2020-01-01", db_.get_min_rechnungsdatum_for_beschreibung("apfel"));
   EXPECT_EQ(std::nullopt, db_.get_min_rechnungsdatum_for_beschreibung("Ohne"));
