@@ -7,7 +7,7 @@ namespace veltrano {
 
 namespace {
 
-CellView cell_view(const Statement& statement, int index) {
+ListCell cell_view(const Statement& statement, int index) {
   switch (statement.column_type(index)) {
     case ColumnType::kNull:
       return {};

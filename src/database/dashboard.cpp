@@ -134,7 +134,8 @@ std::optional<DashboardData> Database::get_dashboard_data(
       volume.add(*integer);
     } else if (const auto* real = std::get_if<double>(&row.menge)) {
       volume.add(*real);
-    } else if (const auto* text = std::get_if<std::string>(&row.menge)) {
+    } else if (const auto* text = std::get_if<std::string>(&row.menge); text && !text->empty()) {
+      // An empty text counts as no quantity, like null; any other text cannot be added.
       throw std::runtime_error(messages::quantity_not_a_number(*text));
     }
     all_suppliers.index_of(row.lieferant);

@@ -281,7 +281,8 @@ class Database {
   // the computed net price with missing discounts taken as 0; a null list price leaves
   // a row without price. Rows are taken in invoice-date order, then by id. Returns
   // nullopt when no article matches or none has a price. Throws DatabaseFailure, and
-  // std::runtime_error for a quantity stored as text.
+  // std::runtime_error for a quantity stored as a non-empty text (an empty one counts
+  // like null).
   std::optional<DashboardData> get_dashboard_data(
       const std::string& beschreibung_norm, std::optional<std::int64_t> group_id,
       const std::optional<std::vector<std::string>>& years,

@@ -3,20 +3,16 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <functional>
-#include <string_view>
-#include <variant>
+
+#include "models/article_list.h"
 
 namespace veltrano {
 
-// One value as SQLite returns it. A text is a view into the current row and is valid
-// only while the row is being handed out.
-using CellView = std::variant<std::monostate, std::int64_t, double, std::string_view>;
-
 // lieferant, rechnungsnummer, rechnungsdatum, beschreibung, menge, einheit and the
-// computed net price (null when the list price or any discount is null).
-using ComparisonRow = std::array<CellView, 7>;
+// computed net price (null when the list price or any discount is null), each as SQLite
+// hands it out (ListCell: texts are valid only while the row is handed out).
+using ComparisonRow = std::array<ListCell, 7>;
 
 using ComparisonRowVisitor = std::function<void(const ComparisonRow&)>;
 

@@ -49,7 +49,7 @@ json::Value dashboard_json(const std::optional<DashboardData>& data) {
   return body;
 }
 
-void append_cell(std::string& out, const CellView& cell) {
+void append_cell(std::string& out, const ListCell& cell) {
   switch (cell.index()) {
     case 0:
       out.append("null");

@@ -19,7 +19,7 @@ class Collected {
   ComparisonRowVisitor visitor() {
     return [this](const ComparisonRow& row) {
       auto& copy = rows.emplace_back();
-      for (const CellView& cell : row) {
+      for (const ListCell& cell : row) {
         std::visit(
             [&](const auto& value) {
               using T = std::decay_t<decltype(value)>;

@@ -138,7 +138,7 @@ TEST_F(DashboardTest, VolumeStaysAnIntegerWhileEveryQuantityIs) {
     SumValue volume;
   } cases[] = {
       {{2, SqlValue{}, 3}, std::int64_t{5}},
-      {{SqlValue{}}, std::int64_t{0}},
+      {{SqlValue{}, ""}, std::int64_t{0}},
       {{1, 0.5, 2}, 3.5},
       {{2.0}, std::int64_t{2}},  // SQLite stores an integral 2.0 as the integer 2
   };
