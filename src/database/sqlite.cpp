@@ -30,9 +30,11 @@ SqlValue sql_value(const std::optional<std::int64_t>& number) {
 
 Connection Connection::open(const std::string& path) {
   sqlite3* db = nullptr;
-  // FULLMUTEX keeps the handle safe when it moves between threads of the pool.
+  // A connection moves between threads but is never used by two at once (the pool
+  // hands it to one session; `conn` has its own lock), so SQLite's per-call mutex
+  // would only cost time.
   const int rc = sqlite3_open_v2(
-      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
       nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

@@ -54,12 +54,14 @@ std::optional<std::string> convert_param(const ParamSpec& spec, const std::strin
 
 // A JSON integer, or a real with a whole value within 64 bits.
 std::optional<std::int64_t> json_integer(const json::Value& value) {
-  if (value.is_number_integer()) return value.get<std::int64_t>();
+  // Unsigned first: is_number_integer() holds for unsigned numbers too, and reading
+  // 2^64-1 as a signed number would give -1.
   if (value.is_number_unsigned()) {
     const auto u = value.get<std::uint64_t>();
     if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
     return static_cast<std::int64_t>(u);
   }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
   if (value.is_number_float()) {
     const double d = value.get<double>();
     if (std::isfinite(d) && std::trunc(d) == d && d >= -9.2e18 && d <= 9.2e18) {

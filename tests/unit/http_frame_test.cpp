@@ -128,6 +128,8 @@ TEST(RequestCheck, RecordBodies) {
        R"({"group_id":3,"artikel_ids":[1,2],"x":1,"notizen":null})"},
       {R"({"group_id": 3.5, "artikel_ids": []})",
        "Parameter 'group_id' (Körper) ist ungültig: ganze Zahl erwartet", nullptr},
+      {R"({"group_id": 18446744073709551615, "artikel_ids": []})",
+       "Parameter 'group_id' (Körper) ist ungültig: ganze Zahl erwartet", nullptr},
       {R"({"group_id": "3", "artikel_ids": []})",
        "Parameter 'group_id' (Körper) ist ungültig: ganze Zahl erwartet", nullptr},
       {R"({"group_id": 3, "artikel_ids": [1, "2"]})",
