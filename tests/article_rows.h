@@ -1,9 +1,10 @@
 // Seeding articles, groups and registrations with plain SQL, for the tests of the
-// article list, article upkeep and the blacklist. Values go in as SQLite stores them:
-// an integral number bound as an integer stays an integer, a real stays a real.
+// article list, article upkeep, the blacklist and the price analysis. Values go in as SQLite stores
+// them: an integral number bound as an integer stays an integer, a real stays a real.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct SeedArticle {
   SqlValue lieferscheindatum = {};
   SqlValue artikelkodex = {};
   SqlValue beschreibung = {};
+  SqlValue beschreibung_norm = {};
   SqlValue menge = {};
   SqlValue einheit = {};
   SqlValue listenpreis = {};
@@ -37,15 +39,20 @@ inline std::int64_t seed_article(Database& db, const SeedArticle& a) {
       R"sql(
     INSERT INTO artikel (filename, lieferant, rechnungsnummer, rechnungsdatum,
                          lieferscheinnummer, lieferscheindatum, artikelkodex, beschreibung,
-                         menge, einheit, listenpreis, skonto1, skonto2, skonto3, nettopreis,
-                         produktgruppe_id)
-    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))sql",
+                         beschreibung_norm, menge, einheit, listenpreis, skonto1, skonto2,
+                         skonto3, nettopreis, produktgruppe_id)
+    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))sql",
       {a.filename, a.lieferant, a.rechnungsnummer, a.rechnungsdatum, a.lieferscheinnummer,
-       a.lieferscheindatum, a.artikelkodex, a.beschreibung, a.menge, a.einheit, a.listenpreis,
-       a.skonto1, a.skonto2, a.skonto3, a.nettopreis, a.produktgruppe_id});
+       a.lieferscheindatum, a.artikelkodex, a.beschreibung, a.beschreibung_norm, a.menge, a.einheit,
+       a.listenpreis, a.skonto1, a.skonto2, a.skonto3, a.nettopreis, a.produktgruppe_id});
   const std::int64_t id = session.last_insert_rowid();
   session.commit();
   return id;
+}
+
+// Inserts the articles in the given order, so their ids ascend in that order.
+inline void seed_articles(Database& db, std::initializer_list<SeedArticle> articles) {
+  for (const SeedArticle& a : articles) seed_article(db, a);
 }
 
 inline std::int64_t seed_group(Database& db, const std::string& name) {

@@ -20,13 +20,16 @@
 #include "database/session.h"
 #include "database/sqlite.h"
 #include "json/json_writer.h"
-#include "models/group_overview.h"
 #include "models/article_list.h"
 #include "models/article_maintenance.h"
+#include "models/comparison.h"
+#include "models/dashboard.h"
+#include "models/group_overview.h"
 #include "models/import_blacklist.h"
 #include "models/invoice_record.h"
 #include "models/parsed_invoice.h"
 #include "models/price_alert.h"
+#include "models/price_series.h"
 #include "models/product_group.h"
 
 namespace veltrano {
@@ -99,6 +102,17 @@ class Database {
   std::optional<ArticlePrices> get_article_prices(std::int64_t artikel_id);
 
   // --- Price analysis: filter lists ---------------------------------------------
+
+  // The distinct suppliers, null dropped (the empty text is a supplier), sorted by their
+  // Unicode lower-case form compared code point by code point, so names that differ
+  // only in case stand next to each other, in binary order among themselves ("BETA",
+  // "Beta", "beta"). An empty store gives [].
+  std::vector<std::string> get_suppliers();
+
+  // The distinct first four characters of every invoice date that is neither null nor
+  // empty, newest first in binary text order. No check that they are digits: the
+  // placeholder "Unbekannt" gives "Unbe", which sorts before every digit year.
+  std::vector<std::string> get_years();
 
   // --- Article list -------------------------------------------------------------
 
@@ -236,7 +250,50 @@ class Database {
 
   // --- Price comparison ---------------------------------------------------------
 
+  // The three comparisons hand every matching article to `each_row`, ordered by invoice
+  // date (null first, then binary text order) and then by id, so that rows of one date
+  // always come in the same order. The row's texts are valid only during the call; the
+  // operation's session stays open meanwhile, so `each_row` must not call the store.
+  // `years`: the year filter on the first four characters of the invoice date, when
+  // present and not empty. When no article matches, `each_row` is never called.
+
+  // The number of stored articles, so that a writer can size the answer of the
+  // comparison over all of them before the rows come.
+  std::int64_t count_articles();
+
+  // Every article.
+  void query_articles_for_comparison_all(const std::optional<std::vector<std::string>>& years,
+                                         const ComparisonRowVisitor& each_row);
+
+  // The articles whose normalised description equals `beschreibung_norm` exactly (not
+  // normalised here, so a description in its imported form finds nothing).
+  void query_articles_for_comparison_by_beschreibung(
+      const std::string& beschreibung_norm, const std::optional<std::vector<std::string>>& years,
+      const ComparisonRowVisitor& each_row);
+
+  // The articles of group `group_id` (any integer; an unknown one matches nothing).
+  void query_articles_for_comparison_by_group(std::int64_t group_id,
+                                              const std::optional<std::vector<std::string>>& years,
+                                              const ComparisonRowVisitor& each_row);
+
   // --- Price series -------------------------------------------------------------
+
+  // The smallest invoice date text (binary order) of the articles whose description as
+  // imported equals `beschreibung` exactly; null when none matches or all their dates
+  // are null.
+  std::optional<std::string> get_min_rechnungsdatum_for_beschreibung(
+      const std::string& beschreibung);
+
+  // The mean net price per period of the articles whose description as imported equals
+  // `beschreibung` exactly, in the year filter when `years` is present and not empty.
+  // `per_expr`, trimmed of white space, is "substr(rechnungsdatum,1,7)" for months or
+  // "substr(rechnungsdatum,1,4)" for years; any other text gives years. The mean is
+  // taken of the unrounded prices and then rounded to 3 places; rows without a complete
+  // price are left out of it, and a period without any has a null price. Entries are
+  // ordered by period, the null period first. No matching article gives [].
+  std::vector<PriceSeriesEntry> get_avg_price_series_for_beschreibung(
+      const std::string& beschreibung, std::string_view per_expr,
+      const std::optional<std::vector<std::string>>& years);
 
   // --- Group overview -----------------------------------------------------------
   //
@@ -255,6 +312,20 @@ class Database {
                                                   const std::optional<std::string>& year);
 
   // --- Dashboard ----------------------------------------------------------------
+
+  // The dashboard of group `group_id` when given (0 included), else of the articles
+  // whose normalised description equals `beschreibung_norm` exactly; within the year
+  // filter when `years` is present and not empty. Periods are invoice dates when
+  // `grouping_mode` is exactly "daily", else their first seven characters. A price is
+  // the computed net price with missing discounts taken as 0; a null list price leaves
+  // a row without price. Rows are taken in invoice-date order, then by id. Returns
+  // nullopt when no article matches or none has a price. Throws DatabaseFailure, and
+  // std::runtime_error for a quantity stored as a non-empty text (an empty one counts
+  // like null).
+  std::optional<DashboardData> get_dashboard_data(
+      const std::string& beschreibung_norm, std::optional<std::int64_t> group_id,
+      const std::optional<std::vector<std::string>>& years,
+      std::string_view grouping_mode = "monthly");
 
  private:
   // Runs `use` with `conn` under the store-wide lock.

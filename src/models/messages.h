@@ -21,8 +21,8 @@ inline std::string missing_parameter(std::string_view where, std::string_view na
 }
 inline std::string invalid_parameter(std::string_view where, std::string_view name,
                                      std::string_view expected) {
-  return "Parameter '" + std::string(name) + "' (" + std::string(where) + ") ist ungültig: " +
-         std::string(expected) + " erwartet";
+  return "Parameter '" + std::string(name) + "' (" + std::string(where) +
+         ") ist ungültig: " + std::string(expected) + " erwartet";
 }
 inline constexpr std::string_view kBodyNotJson = "Der Anfragekörper ist kein gültiges JSON";
 inline constexpr std::string_view kBodyNotObject = "Der Anfragekörper muss ein JSON-Objekt sein";
@@ -89,5 +89,15 @@ inline std::string upload_skipped(std::string_view filename) {
 inline std::string upload_imported(std::string_view filename) {
   return std::string(filename) + " erfolgreich importiert";
 }
+
+// --- Price analysis ------------------------------------------------------------------
+// The dashboard logs its failures with this prefix and answers their text.
+inline constexpr std::string_view kDashboardFailurePrefix = "Dashboard-Fehler: ";
+inline std::string quantity_not_a_number(std::string_view text) {
+  return "Menge ist keine Zahl: '" + std::string(text) + "'";
+}
+inline constexpr std::string_view kBeschreibungMissing = "beschreibung fehlt";
+inline constexpr std::string_view kGroupIdMissing = "group_id fehlt";
+inline constexpr std::string_view kInvalidMode = "Ungültiger Modus";
 
 }  // namespace veltrano::messages

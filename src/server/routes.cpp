@@ -2,9 +2,10 @@
 // path template, handler, declared parameters and body, and how its failures answer.
 #include "server/routes.h"
 
-#include "server/handlers_groups.h"
+#include "server/handlers_analysis.h"
 #include "server/handlers_articles.h"
 #include "server/handlers_blacklist.h"
+#include "server/handlers_groups.h"
 #include "server/handlers_import.h"
 #include "server/handlers_system.h"
 #include "server/handlers_upload.h"
@@ -33,6 +34,13 @@ const BodySpec kPropagateGroupRequest = {kRecord, {{"artikel_ids", kIntegerListM
 const Route kRoutes[] = {
     {kGet, "/api/system/processed_count", get_processed_count},
     {kGet, "/", read_root},
+    {kGet,
+     "/api/dashboard",
+     get_dashboard,
+     {{kQuery, "beschreibung_norm", kText, true},
+      {kQuery, "group_id", kInteger},
+      {kQuery, "years", kText},
+      {kQuery, "grouping_mode", kText}}},
     {kGet, "/api/groups", get_groups},
     {kPost, "/api/groups", create_group, {}, kGroupCreate, kAllTo400},
     {kGet, "/api/groups/overview", get_groups_overview, {kYearQuery}},
@@ -49,14 +57,15 @@ const Route kRoutes[] = {
      api_dismiss_alert,
      {{kPath, "artikel_id", kInteger, true}}},
     {kPost, "/api/groups/auto_assign", auto_assign_groups, {}, {kObject}},
-    {kPost,
-     "/api/groups/{group_id}/rename",
-     rename_group,
-     {kGroupIdPath},
-     kRenameGroupRequest,
-     kAllTo400},
-    {kPost, "/api/groups/propagate", propagate_group, {}, kPropagateGroupRequest},
-    {kPost, "/api/articles/clear_group", clear_group, {}, kPropagateGroupRequest, kAllTo400},
+    {kGet,
+     "/api/comparison",
+     get_comparison,
+     {{kQuery, "mode", kText, true},
+      {kQuery, "beschreibung", kText},
+      {kQuery, "group_id", kInteger},
+      {kQuery, "years", kText}}},
+    {kGet, "/api/suppliers", get_suppliers},
+    {kGet, "/api/years", get_years},
     {kGet,
      "/api/articles",
      query_articles,
@@ -71,6 +80,14 @@ const Route kRoutes[] = {
      delete_articles,
      {},
      {kRecord, {{"artikel_ids", kIntegerListMember}}}},
+    {kPost,
+     "/api/groups/{group_id}/rename",
+     rename_group,
+     {kGroupIdPath},
+     kRenameGroupRequest,
+     kAllTo400},
+    {kPost, "/api/groups/propagate", propagate_group, {}, kPropagateGroupRequest},
+    {kPost, "/api/articles/clear_group", clear_group, {}, kPropagateGroupRequest, kAllTo400},
     {kGet,
      "/api/articles/{article_id}/basic_info",
      get_article_basic_info,
