@@ -38,9 +38,7 @@ class ServiceHarness {
   Reply get(const std::string& path_and_query,
             const std::multimap<std::string, std::string>& headers = {});
   Reply post(const std::string& path, const std::string& json_body);
-  Reply post(const std::string& path, const json::Value& body) {
-    return post(path, body.dump());
-  }
+  Reply post(const std::string& path, const json::Value& body) { return post(path, body.dump()); }
   Reply del(const std::string& path, const std::string& json_body = "");
   Reply options(const std::string& path, const std::multimap<std::string, std::string>& headers);
   // POST multipart/form-data with one part named `part` carrying `filename` and `content`.

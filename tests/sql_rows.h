@@ -10,8 +10,7 @@
 namespace veltrano::testing {
 
 // All rows of a query as "a|b|c" lines, nulls as "NULL".
-inline std::string rows_text(Database& db, std::string_view sql) {
-  Session session = db.SessionLocal();
+inline std::string rows_text(Session& session, std::string_view sql) {
   Statement statement = session.prepare(sql);
   std::string text;
   while (statement.step()) {
@@ -22,6 +21,11 @@ inline std::string rows_text(Database& db, std::string_view sql) {
     text += "\n";
   }
   return text;
+}
+
+inline std::string rows_text(Database& db, std::string_view sql) {
+  Session session = db.SessionLocal();
+  return rows_text(session, sql);
 }
 
 // Runs one writing statement and commits it.

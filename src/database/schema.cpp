@@ -115,7 +115,8 @@ void upgrade_artikel_columns(Connection& connection) {
       has_reason = has_reason || name == "price_alert_reason";
     }
   }
-  if (!has_alert) connection.exec("ALTER TABLE artikel ADD COLUMN has_price_alert BOOLEAN DEFAULT 0");
+  if (!has_alert)
+    connection.exec("ALTER TABLE artikel ADD COLUMN has_price_alert BOOLEAN DEFAULT 0");
   if (!has_reason) connection.exec("ALTER TABLE artikel ADD COLUMN price_alert_reason VARCHAR");
 }
 

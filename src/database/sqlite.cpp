@@ -34,8 +34,7 @@ Connection Connection::open(const std::string& path) {
   // hands it to one session; `conn` has its own lock), so SQLite's per-call mutex
   // would only cost time.
   const int rc = sqlite3_open_v2(
-      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-      nullptr);
+      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
@@ -91,8 +90,7 @@ Statement& Statement::bind(int index, const SqlValue& value) {
     rc = sqlite3_bind_double(stmt_, index, *d);
   } else {
     const auto& text = std::get<std::string>(value);
-    rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                             SQLITE_UTF8);
+    rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   }
   if (rc != SQLITE_OK) raise_from(sqlite3_db_handle(stmt_), rc);
   return *this;

@@ -90,9 +90,9 @@ struct HttpServer::Impl {
     const auto method = method_of(req.method);
     const RouteMatch match = method ? router.match(*method, req.path) : RouteMatch{};
     if (match.kind != RouteMatch::Kind::kFound) {
-      const bool other = match.kind == RouteMatch::Kind::kOtherMethod ||
-                         (!method && router.match(Method::kGet, req.path).kind !=
-                                         RouteMatch::Kind::kNoPath);
+      const bool other =
+          match.kind == RouteMatch::Kind::kOtherMethod ||
+          (!method && router.match(Method::kGet, req.path).kind != RouteMatch::Kind::kNoPath);
       send(res, other ? Answer::detail(405, messages::kMethodNotAllowed)
                       : Answer::detail(404, messages::kNoRoute));
       return;
@@ -140,8 +140,9 @@ HttpServer::HttpServer(std::span<const Route> routes, Database& db)
   server.set_post_routing_handler(
       [](const httplib::Request& req, httplib::Response& res) { add_cors_headers(req, res); });
 
-  const auto dispatch = [impl = impl_.get()](const httplib::Request& req,
-                                             httplib::Response& res) { impl->dispatch(req, res); };
+  const auto dispatch = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
+    impl->dispatch(req, res);
+  };
   server.Get(".*", dispatch);
   server.Post(".*", dispatch);
   server.Delete(".*", dispatch);
@@ -154,8 +155,8 @@ HttpServer::~HttpServer() = default;
 
 int HttpServer::bind(const std::string& host, int port) {
   auto& server = impl_->server;
-  const int bound = port == 0 ? server.bind_to_any_port(host)
-                              : (server.bind_to_port(host, port) ? port : -1);
+  const int bound =
+      port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
   if (bound < 0) {
     throw std::runtime_error("Adresse " + host + ":" + std::to_string(port) +
                              " kann nicht belegt werden");

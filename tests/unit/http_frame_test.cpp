@@ -69,12 +69,15 @@ TEST(RequestCheck, ConvertsAndRefusesParameters) {
       {"-5", {{"filename", ""}, {"descending", "TRUE"}}, nullptr},
       {"abc", {{"filename", "a"}}, "Parameter 'group_id' (Pfad) ist ungültig: ganze Zahl erwartet"},
       {"5.0", {{"filename", "a"}}, "Parameter 'group_id' (Pfad) ist ungültig: ganze Zahl erwartet"},
-      {"99999999999999999999", {{"filename", "a"}},
+      {"99999999999999999999",
+       {{"filename", "a"}},
        "Parameter 'group_id' (Pfad) ist ungültig: ganze Zahl erwartet"},
       {"5", {}, "Parameter 'filename' (Abfrage) fehlt"},
-      {"5", {{"filename", "a"}, {"descending", "vielleicht"}},
+      {"5",
+       {{"filename", "a"}, {"descending", "vielleicht"}},
        "Parameter 'descending' (Abfrage) ist ungültig: Wahrheitswert erwartet"},
-      {"5", {{"filename", "a"}, {"productgroup_id", ""}},
+      {"5",
+       {{"filename", "a"}, {"productgroup_id", ""}},
        "Parameter 'productgroup_id' (Abfrage) ist ungültig: ganze Zahl erwartet"},
   };
   for (const auto& c : cases) {

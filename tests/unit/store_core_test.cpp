@@ -6,36 +6,25 @@
 
 #include "database/database.h"
 #include "database/schema.h"
+#include "sql_rows.h"
 #include "test_support.h"
 
 namespace veltrano {
 namespace {
 
+using testing::rows_text;
 using testing::TempDir;
 
 std::string db_file(const TempDir& dir) { return (dir.path() / "data" / "invoices.db").string(); }
-
-// All rows of a query as "a|b|c" lines, nulls as "NULL".
-std::string rows_text(Session& session, std::string_view sql) {
-  Statement statement = session.prepare(sql);
-  std::string text;
-  while (statement.step()) {
-    for (int i = 0; i < statement.column_count(); ++i) {
-      if (i > 0) text += "|";
-      text += statement.is_null(i) ? "NULL" : std::string(statement.column_text(i));
-    }
-    text += "\n";
-  }
-  return text;
-}
 
 TEST(StoreSchema, NewFileHoldsTheFourTablesWithTheirColumnsAndNames) {
   TempDir dir;
   Database db(db_file(dir));
   Session session = db.SessionLocal();
 
-  EXPECT_EQ("artikel\nimport_blacklist\nprocessed_files\nproduktgruppe\n",
-            rows_text(session, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+  EXPECT_EQ(
+      "artikel\nimport_blacklist\nprocessed_files\nproduktgruppe\n",
+      rows_text(session, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
   // name|type|notnull|default|pk
   EXPECT_EQ(
       "id|INTEGER|1|NULL|1\n"
@@ -58,27 +47,34 @@ TEST(StoreSchema, NewFileHoldsTheFourTablesWithTheirColumnsAndNames) {
       "has_price_alert|BOOLEAN|1|'0'|0\n"
       "price_alert_reason|VARCHAR(512)|0|NULL|0\n"
       "produktgruppe_id|INTEGER|0|NULL|0\n",
-      rows_text(session, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('artikel')"));
+      rows_text(
+          session,
+          "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('artikel')"));
   EXPECT_EQ("id|INTEGER|1|NULL|1\nname|VARCHAR(255)|1|NULL|0\nnotizen|VARCHAR(1024)|0|NULL|0\n",
-            rows_text(session, "SELECT name, type, \"notnull\", dflt_value, pk FROM "
-                               "pragma_table_info('produktgruppe')"));
+            rows_text(session,
+                      "SELECT name, type, \"notnull\", dflt_value, pk FROM "
+                      "pragma_table_info('produktgruppe')"));
   EXPECT_EQ(
       "id|INTEGER|1|NULL|1\nfilename|VARCHAR(255)|1|NULL|0\nprocessed_at|VARCHAR(50)|0|NULL|0\n",
-      rows_text(session, "SELECT name, type, \"notnull\", dflt_value, pk FROM "
-                         "pragma_table_info('processed_files')"));
+      rows_text(session,
+                "SELECT name, type, \"notnull\", dflt_value, pk FROM "
+                "pragma_table_info('processed_files')"));
   EXPECT_EQ("id|INTEGER|1|NULL|1\nbeschreibung_text|VARCHAR(1024)|1|NULL|0\n",
-            rows_text(session, "SELECT name, type, \"notnull\", dflt_value, pk FROM "
-                               "pragma_table_info('import_blacklist')"));
+            rows_text(session,
+                      "SELECT name, type, \"notnull\", dflt_value, pk FROM "
+                      "pragma_table_info('import_blacklist')"));
 
   EXPECT_EQ(
       "ix_artikel_artikelkodex\nix_artikel_beschreibung\nix_artikel_lieferant\n"
       "ix_artikel_lieferscheindatum\nix_artikel_lieferscheinnummer\nix_artikel_produktgruppe_id\n"
       "ix_artikel_rechnungsdatum\nix_artikel_rechnungsnummer\n",
-      rows_text(session, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = "
-                         "'artikel' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+      rows_text(session,
+                "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                "'artikel' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
 
   // The constraint names stand in the stored table definitions.
-  const std::string definitions = rows_text(session, "SELECT sql FROM sqlite_master WHERE type = 'table'");
+  const std::string definitions =
+      rows_text(session, "SELECT sql FROM sqlite_master WHERE type = 'table'");
   for (const char* name :
        {"pk_produktgruppe", "uq_produktgruppe_name", "pk_processed_files",
         "uq_processed_files_filename", "pk_artikel", "fk_artikel_produktgruppe_id_produktgruppe",
@@ -103,17 +99,20 @@ TEST(StoreSchema, OlderFileGetsTheAlertColumnsAndTheEnsuredIndexesOnce) {
         "INSERT INTO artikel (id, beschreibung) VALUES (1, 'Alt');");
   }
   const char* columns_sql =
-      "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('artikel') WHERE cid >= 17";
+      "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('artikel') WHERE cid >= "
+      "17";
   for (int start = 0; start < 2; ++start) {
     Database db(db_file(dir));
     Session session = db.SessionLocal();
-    EXPECT_EQ("produktgruppe_id|INTEGER|0|NULL\nhas_price_alert|BOOLEAN|0|0\n"
-              "price_alert_reason|VARCHAR|0|NULL\n",
-              rows_text(session, columns_sql));
+    EXPECT_EQ(
+        "produktgruppe_id|INTEGER|0|NULL\nhas_price_alert|BOOLEAN|0|0\n"
+        "price_alert_reason|VARCHAR|0|NULL\n",
+        rows_text(session, columns_sql));
     EXPECT_EQ("0\n", rows_text(session, "SELECT has_price_alert FROM artikel WHERE id = 1"));
     // The seven ensured indexes; the one declared only with a store-made table is absent.
-    EXPECT_EQ("7\n", rows_text(session, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
-                                        "AND name LIKE 'ix_artikel_%'"));
+    EXPECT_EQ("7\n", rows_text(session,
+                               "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+                               "AND name LIKE 'ix_artikel_%'"));
   }
 }
 
@@ -168,9 +167,10 @@ TEST(StoreConnection, StripAccentsIsRegisteredOnEveryConnection) {
   TempDir dir;
   Database db(db_file(dir));
   Session session = db.SessionLocal();
-  EXPECT_EQ("|creme brulee|2\n", rows_text(session, "SELECT strip_accents(NULL), "
-                                                    "strip_accents(LOWER('Crème Brûlée')), "
-                                                    "strip_accents(2)"));
+  EXPECT_EQ("|creme brulee|2\n", rows_text(session,
+                                           "SELECT strip_accents(NULL), "
+                                           "strip_accents(LOWER('Crème Brûlée')), "
+                                           "strip_accents(2)"));
 }
 
 TEST(Backfill, FillsMissingNormalisedDescriptionsOnly) {
