@@ -30,26 +30,27 @@ std::string_view expected(ParamKind kind) {
   }
 }
 
-std::optional<std::string> convert_param(const ParamSpec& spec, const std::string& text,
+std::optional<std::string> convert_param(const ParamSpec& declared, const std::string& text,
                                          Request& request) {
-  switch (spec.kind) {
+  switch (declared.kind) {
     case ParamKind::kText:
-      request.set_param(spec.name, text);
+      request.set_param(declared.name, text);
       return std::nullopt;
     case ParamKind::kInteger:
       if (const auto value = parse_integer(text)) {
-        request.set_param(spec.name, *value);
+        request.set_param(declared.name, *value);
         return std::nullopt;
       }
       break;
     case ParamKind::kBoolean:
       if (const auto value = parse_boolean_text(text)) {
-        request.set_param(spec.name, *value);
+        request.set_param(declared.name, *value);
         return std::nullopt;
       }
       break;
   }
-  return messages::invalid_parameter(where(spec.source), spec.name, expected(spec.kind));
+  return messages::invalid_parameter(where(declared.source), declared.name,
+                                     expected(declared.kind));
 }
 
 // A JSON integer, or a real with a whole value within 64 bits.
@@ -71,26 +72,26 @@ std::optional<std::int64_t> json_integer(const json::Value& value) {
   return std::nullopt;
 }
 
-std::optional<std::string> check_member(const MemberSpec& spec, json::Value& body) {
-  if (!body.contains(spec.name)) {
-    if (spec.required) return messages::missing_parameter(kWhereBody, spec.name);
-    body[std::string(spec.name)] = nullptr;
+std::optional<std::string> check_member(const MemberSpec& declared, json::Value& body) {
+  if (!body.contains(declared.name)) {
+    if (declared.required) return messages::missing_parameter(kWhereBody, declared.name);
+    body[std::string(declared.name)] = nullptr;
     return std::nullopt;
   }
-  json::Value& value = body[std::string(spec.name)];
-  switch (spec.kind) {
+  json::Value& value = body[std::string(declared.name)];
+  switch (declared.kind) {
     case MemberKind::kTextMember:
       if (value.is_string()) return std::nullopt;
-      return messages::invalid_parameter(kWhereBody, spec.name, "Text");
+      return messages::invalid_parameter(kWhereBody, declared.name, "Text");
     case MemberKind::kTextOrNullMember:
       if (value.is_string() || value.is_null()) return std::nullopt;
-      return messages::invalid_parameter(kWhereBody, spec.name, "Text oder null");
+      return messages::invalid_parameter(kWhereBody, declared.name, "Text oder null");
     case MemberKind::kIntegerMember:
       if (const auto i = json_integer(value)) {
         value = *i;
         return std::nullopt;
       }
-      return messages::invalid_parameter(kWhereBody, spec.name, "ganze Zahl");
+      return messages::invalid_parameter(kWhereBody, declared.name, "ganze Zahl");
     case MemberKind::kIntegerListMember:
       if (value.is_array()) {
         json::Value converted = json::Value::array();
@@ -104,18 +105,18 @@ std::optional<std::string> check_member(const MemberSpec& spec, json::Value& bod
           return std::nullopt;
         }
       }
-      return messages::invalid_parameter(kWhereBody, spec.name, "Liste ganzer Zahlen");
+      return messages::invalid_parameter(kWhereBody, declared.name, "Liste ganzer Zahlen");
   }
   return std::nullopt;
 }
 
-std::optional<std::string> check_body(const BodySpec& spec, const RawRequest& raw,
+std::optional<std::string> check_body(const BodySpec& declared, const RawRequest& raw,
                                       Request& request) {
-  switch (spec.kind) {
+  switch (declared.kind) {
     case BodyKind::kNone:
       return std::nullopt;
     case BodyKind::kUpload:
-      if (!raw.upload) return messages::missing_parameter("Formular", spec.upload_part);
+      if (!raw.upload) return messages::missing_parameter("Formular", declared.upload_part);
       request.set_upload(*raw.upload);
       return std::nullopt;
     case BodyKind::kObject:
@@ -125,8 +126,8 @@ std::optional<std::string> check_body(const BodySpec& spec, const RawRequest& ra
   json::Value body = json::Value::parse(raw.body, nullptr, /*allow_exceptions=*/false);
   if (body.is_discarded()) return std::string(messages::kBodyNotJson);
   if (!body.is_object()) return std::string(messages::kBodyNotObject);
-  if (spec.kind == BodyKind::kRecord) {
-    for (const auto& member : spec.members) {
+  if (declared.kind == BodyKind::kRecord) {
+    for (const auto& member : declared.members) {
       if (auto refusal = check_member(member, body)) return refusal;
     }
   }
@@ -147,21 +148,22 @@ std::optional<bool> parse_boolean_text(std::string_view text) {
 
 std::optional<std::string> check_request(const Route& route, const RawRequest& raw,
                                          Request& request) {
-  for (const auto& spec : route.params) {
+  for (const auto& declared : route.params) {
     const std::string* text = nullptr;
-    if (spec.source == ParamSource::kPath) {
+    if (declared.source == ParamSource::kPath) {
       for (const auto& [name, segment] : raw.path_captures) {
-        if (name == spec.name) text = &segment;
+        if (name == declared.name) text = &segment;
       }
     } else {
-      const auto [first, last] = raw.query.equal_range(std::string(spec.name));
+      const auto [first, last] = raw.query.equal_range(std::string(declared.name));
       if (first != last) text = &std::prev(last)->second;
     }
     if (text == nullptr) {
-      if (spec.required) return messages::missing_parameter(where(spec.source), spec.name);
+      if (declared.required)
+        return messages::missing_parameter(where(declared.source), declared.name);
       continue;
     }
-    if (auto refusal = convert_param(spec, *text, request)) return refusal;
+    if (auto refusal = convert_param(declared, *text, request)) return refusal;
   }
   return check_body(route.body, raw, request);
 }
