@@ -83,18 +83,13 @@ void Database::_backfill_beschreibung_norm() {
     }
     if (rows.empty()) return;
 
-    conn.exec("BEGIN IMMEDIATE");
-    try {
+    in_write_transaction(conn, [&] {
       Statement update(conn, "UPDATE artikel SET beschreibung_norm = ? WHERE id = ?");
       for (const auto& row : rows) {
         update.reset();
         update.bind(1, normalize_desc(row.beschreibung)).bind(2, row.id).run();
       }
-      conn.exec("COMMIT");
-    } catch (...) {
-      if (!conn.autocommit()) conn.exec("ROLLBACK");
-      throw;
-    }
+    });
   });
 }
 

@@ -113,27 +113,18 @@ std::int64_t Database::auto_assign_groups_for_supplier(const std::optional<std::
   // Matched articles without a grouped twin get null again; they are still counted,
   // since SQLite counts every row an UPDATE matches.
   return with_conn([&](Connection& conn) {
-    conn.exec("BEGIN IMMEDIATE");
-    try {
-      std::int64_t matched = 0;
-      {
-        Statement update(conn, R"sql(
-          UPDATE artikel SET produktgruppe_id = (
-            SELECT b.produktgruppe_id FROM artikel AS b
-            WHERE b.produktgruppe_id IS NOT NULL
-              AND b.lieferant = artikel.lieferant
-              AND b.beschreibung_norm = artikel.beschreibung_norm
-            LIMIT 1)
-          WHERE produktgruppe_id IS NULL AND lieferant = ?
-            AND beschreibung_norm IS NOT NULL AND beschreibung_norm != '')sql");
-        matched = update.bind(1, trimmed).run();
-      }
-      conn.exec("COMMIT");
-      return matched;
-    } catch (...) {
-      if (!conn.autocommit()) conn.exec("ROLLBACK");
-      throw;
-    }
+    return in_write_transaction(conn, [&] {
+      Statement update(conn, R"sql(
+        UPDATE artikel SET produktgruppe_id = (
+          SELECT b.produktgruppe_id FROM artikel AS b
+          WHERE b.produktgruppe_id IS NOT NULL
+            AND b.lieferant = artikel.lieferant
+            AND b.beschreibung_norm = artikel.beschreibung_norm
+          LIMIT 1)
+        WHERE produktgruppe_id IS NULL AND lieferant = ?
+          AND beschreibung_norm IS NOT NULL AND beschreibung_norm != '')sql");
+      return update.bind(1, trimmed).run();
+    });
   });
 }
 

@@ -93,14 +93,7 @@ void create_missing_tables(Connection& connection) {
   for (const auto& table : kTables) {
     if (table_exists(connection, table.name)) continue;
     // A table and its indexes appear together or not at all.
-    connection.exec("BEGIN IMMEDIATE");
-    try {
-      connection.exec(table.create);
-      connection.exec("COMMIT");
-    } catch (...) {
-      if (!connection.autocommit()) connection.exec("ROLLBACK");
-      throw;
-    }
+    in_write_transaction(connection, [&] { connection.exec(table.create); });
   }
 }
 

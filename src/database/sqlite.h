@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -91,6 +92,27 @@ class Statement {
  private:
   sqlite3_stmt* stmt_ = nullptr;
 };
+
+// Runs `work` between BEGIN IMMEDIATE and COMMIT on `connection` and returns what it
+// returns. When `work` or the commit fails, the transaction is rolled back and the
+// failure passed on.
+template <typename Work>
+auto in_write_transaction(Connection& connection, Work&& work) {
+  connection.exec("BEGIN IMMEDIATE");
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      connection.exec("COMMIT");
+    } else {
+      auto result = work();
+      connection.exec("COMMIT");
+      return result;
+    }
+  } catch (...) {
+    if (!connection.autocommit()) connection.exec("ROLLBACK");
+    throw;
+  }
+}
 
 // True when a failure is worth retrying: an operational result code and "locked" or
 // "busy" in the lower-cased message.
